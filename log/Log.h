@@ -1,0 +1,23 @@
+#pragma once
+
+#include <mutex>
+#include <sstream>
+#include <string>
+
+// printf-style front-ends of the log. Each writes one entry and then sends the same
+// text to standard error, which stands in for a debugger's output.
+void LogInfo(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Prefixes the message with errno, read before anything else, and its strerror text:
+// "[code]:system text :message".
+void LogError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The shared composition stream. A writer holds g_logStreamLock from its first
+// insertion into g_logStream until FlushLogStream has emptied it again; CLogFile's
+// own lock is only ever taken inside this one.
+extern std::ostringstream g_logStream;
+extern std::string g_logText;
+extern std::mutex g_logStreamLock;
+
+// Caller holds g_logStreamLock. Logs the composed text as one Info entry, unformatted
+// (a per-cent sign stays as it is), empties the stream and returns the text logged.
+std::string FlushLogStream();

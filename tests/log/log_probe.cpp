@@ -1,0 +1,63 @@
+// A tiny program that writes to the log the way the system does, so the tests can
+// run it from a folder of their choice (the log lives beside the executable).
+#include "log/Log.h"
+#include "log/LogFile.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+int main(int argc, char** argv) {
+    CLogFile::Instance().WriteStartBanner();
+    for (int i = 1; i < argc; ++i) {
+        const std::string action = argv[i];
+        if (action == "info") {
+            LogInfo("plain %d\n", 42);
+        } else if (action == "no-newline") {
+            LogInfo("first");
+            LogInfo("second\n");
+        } else if (action == "empty") {
+            LogInfo("%s", "");
+        } else if (action == "error-zero") {
+            errno = 0;
+            LogError("failed %s\n", "here");
+        } else if (action == "error-enoent") {
+            errno = ENOENT;
+            LogError("open\n");
+        } else if (action == "percent") {
+            std::lock_guard<std::mutex> lock(g_logStreamLock);
+            g_logStream << "SSID: 100%free %s %n" << std::endl;
+            FlushLogStream();
+        } else if (action == "long") {
+            const std::string text(5000, 'x');
+            LogInfo("%s", text.c_str());
+        } else if (action == "long-error") {
+            const std::string text(5000, 'y');
+            errno = 0;
+            LogError("%s", text.c_str());
+        } else if (action == "threads") {
+            std::vector<std::thread> writers;
+            for (int t = 0; t < 2; ++t) {
+                writers.emplace_back([t] {
+                    for (int n = 0; n < 200; ++n) {
+                        std::lock_guard<std::mutex> lock(g_logStreamLock);
+                        g_logStream << "thread " << t << " line " << n << " part a, ";
+                        std::this_thread::yield();
+                        g_logStream << "part b" << std::endl;
+                        FlushLogStream();
+                    }
+                });
+            }
+            for (auto& writer : writers)
+                writer.join();
+        } else if (action == "kill") {
+            LogInfo("before kill\n");
+            raise(SIGKILL);
+        }
+    }
+    return 0;
+}
