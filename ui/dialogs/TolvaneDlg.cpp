@@ -36,9 +36,13 @@ void CTolvaneDlg::DoDataExchange() {
     connect(m_closeButton, &QPushButton::clicked, this, &CTolvaneDlg::OnBnClickedClose);
 }
 
-void CTolvaneDlg::SetUpWindow() { setFixedSize(567, 274); }
+void CTolvaneDlg::SetUpWindow() {
+    setFixedSize(567, 274);
+}
 
-bool CTolvaneDlg::TakeWlanInventory() { return true; }
+bool CTolvaneDlg::TakeWlanInventory() {
+    return true;
+}
 
 void CTolvaneDlg::MakeFirstSelection() {}
 
