@@ -56,9 +56,9 @@ CXPButton::ItemState CXPButton::CurrentItemState() const {
 }
 
 CXPButton::Face CXPButton::FaceOf(const QRect& item) {
-    return Face{item.left() + ControlMetrics::kCxEdge, item.top() + ControlMetrics::kCyEdge,
-                item.left() + item.width() - ControlMetrics::kCxEdge,
-                item.top() + item.height() - ControlMetrics::kCyEdge};
+    return Face{item.left() + ControlMetrics::SM_CXEDGE, item.top() + ControlMetrics::SM_CYEDGE,
+                item.left() + item.width() - ControlMetrics::SM_CXEDGE,
+                item.top() + item.height() - ControlMetrics::SM_CYEDGE};
 }
 
 void CXPButton::paintEvent(QPaintEvent*) {
