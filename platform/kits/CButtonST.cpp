@@ -3,12 +3,11 @@
 #include <QBitmap>
 #include <QImage>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 
 CButtonST::CButtonST(QWidget* parent) : QPushButton(parent) {
     setFlat(true);
-    // An image button answers the mouse; the keyboard reaches it only where its
-    // window gives it a tab stop.
-    setFocusPolicy(Qt::TabFocus);
 }
 
 void CButtonST::SetBitmaps(const QImage& bitmap, const QColor& transparent, bool repaint) {
@@ -46,4 +45,12 @@ void CButtonST::paintEvent(QPaintEvent*) {
     }
     if (!m_bitmap.isNull())
         painter.drawPixmap(BitmapOrigin(size(), m_bitmap.size(), isDown()), m_bitmap);
+    // The focus shows once the keyboard has moved it, as on other buttons.
+    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = rect().adjusted(2, 2, -2, -2);
+        focus.backgroundColor = palette().color(QPalette::Button);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+    }
 }

@@ -19,14 +19,13 @@ QPen EdgePen(int width, QColor colour) {
 // The hover is reported once the pointer has rested this long inside the button.
 constexpr int kHoverTimeMs = 1;
 
-// Draws the line from `from` towards `to`, leaving `to` itself out, so that
-// consecutive lines never paint their shared corner twice.
+// Draws the line from `from` up to, but not including, `to`: the edge lines'
+// end points are given one pixel past their last painted pixel.
 void LineExcludingEnd(QPainter& painter, QPoint from, QPoint to) {
+    if (from == to)
+        return; // a line of no length paints nothing
     const QPoint step((to.x() > from.x()) - (to.x() < from.x()), (to.y() > from.y()) - (to.y() < from.y()));
-    const QPoint last = to - step;
-    if (last == from - step)
-        return; // zero-length line: nothing to draw
-    painter.drawLine(from, last);
+    painter.drawLine(from, to - step);
 }
 
 } // namespace
@@ -56,9 +55,9 @@ CXPButton::ItemState CXPButton::CurrentItemState() const {
 }
 
 CXPButton::Face CXPButton::FaceOf(const QRect& item) {
-    return Face{item.left() + ControlMetrics::kCxEdge, item.top() + ControlMetrics::kCyEdge,
-                item.left() + item.width() - ControlMetrics::kCxEdge,
-                item.top() + item.height() - ControlMetrics::kCyEdge};
+    return Face{item.left() + ControlMetrics::SM_CXEDGE, item.top() + ControlMetrics::SM_CYEDGE,
+                item.left() + item.width() - ControlMetrics::SM_CXEDGE,
+                item.top() + item.height() - ControlMetrics::SM_CYEDGE};
 }
 
 void CXPButton::paintEvent(QPaintEvent*) {

@@ -1,6 +1,7 @@
 #include "platform/kits/CButtonST.h"
 
 #include <QImage>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -88,6 +89,28 @@ TEST_F(ShownButton, BorderShowsUntilTurnedOff) {
     EXPECT_NE(Grab().pixelColor(0, 0), kFace);
     button->DrawBorder(false);
     EXPECT_EQ(Grab().pixelColor(0, 0), kFace);
+}
+
+TEST_F(ShownButton, KeyboardFocusShowsAFocusRectangle) {
+    button->DrawBorder(false);
+    auto* before = new QPushButton(&window);
+    before->setGeometry(50, 20, 20, 20);
+    before->show();
+    QWidget::setTabOrder(before, button);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    before->setFocus();
+    auto marked = [&] {
+        const QImage face = Grab();
+        int marks = 0;
+        for (int x = 2; x < 20; ++x)
+            marks += face.pixelColor(x, 2) != kFace;
+        return marks;
+    };
+    EXPECT_EQ(marked(), 0);
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_TRUE(button->hasFocus());
+    EXPECT_GT(marked(), 0);
 }
 
 TEST_F(ShownButton, DoubleClickCountsAsASecondClick) {
