@@ -2,6 +2,7 @@
 #include "platform/kits/xpstyle/XPStyleButtonST.h"
 
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPalette>
 #include <QTest>
@@ -138,7 +139,11 @@ TEST(MsgDlg, SetsUpTemplateFontAndDetails) {
         const QLabel* label = MessageLabel(d);
         EXPECT_EQ(label->text(), QStringLiteral("SSID: Home\nSignal: 80\n"));
         EXPECT_EQ(label->font().family(), QStringLiteral("メイリオ"));
-        EXPECT_EQ(label->font().pixelSize(), 15);
+        // 15 pixels of cell height: the largest em whose ascent plus descent fits.
+        QFont larger = label->font();
+        larger.setPixelSize(larger.pixelSize() + 1);
+        EXPECT_LE(QFontMetrics(label->font()).height(), 15);
+        EXPECT_GT(QFontMetrics(larger).height(), 15);
         EXPECT_EQ(label->font().weight(), QFont::Medium);
         // The Windows face resolves to an installed Japanese font.
         EXPECT_TRUE(QFontInfo(label->font()).family().contains(QStringLiteral("CJK")))
