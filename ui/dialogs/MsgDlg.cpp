@@ -43,7 +43,13 @@ CMsgDlg::CMsgDlg(std::string ssid, const NetworkLists& networkLists, QWidget* pM
     CreateFromTemplate();
 }
 
-CMsgDlg::~CMsgDlg() = default;
+CMsgDlg::~CMsgDlg() {
+    // The buttons outlive this object's members (QWidget deletes its children
+    // later), so they must stop using the theme helper first.
+    for (CXPStyleButtonST* button : {m_btnOK, m_btnCancel})
+        if (button)
+            button->SetThemeHelper(nullptr);
+}
 
 void CMsgDlg::CreateFromTemplate() {
     using namespace MsgDlgTemplate;
