@@ -4,15 +4,30 @@
 #include "res/dialogs/MsgDlgTemplate.h"
 #include "ui/dialogs/FontSubstitutes.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPixmap>
 
 namespace {
 constexpr int kHoverLighten = 30;
-constexpr int kMessageFontPixels = 15;
+constexpr int kMessageCellHeight = 15;
 
 QString ControlName(int id) {
     return QString::number(id);
+}
+
+// The message font is asked for by its cell height (ascent plus descent) of 15
+// pixels, as a dialog's logical font gives it. Qt sizes fonts by the em, so take the
+// largest em whose cell still fits.
+QFont MessageFont() {
+    QFont font(QStringLiteral("メイリオ"));
+    font.setWeight(QFont::Medium);
+    for (int pixels = kMessageCellHeight; pixels > 1; --pixels) {
+        font.setPixelSize(pixels);
+        if (QFontMetrics(font).height() <= kMessageCellHeight)
+            break;
+    }
+    return font;
 }
 
 QPixmap LoadDialogIcon(int id) {
@@ -28,7 +43,13 @@ CMsgDlg::CMsgDlg(std::string ssid, const NetworkLists& networkLists, QWidget* pM
     CreateFromTemplate();
 }
 
-CMsgDlg::~CMsgDlg() = default;
+CMsgDlg::~CMsgDlg() {
+    // The buttons outlive this object's members (QWidget deletes its children
+    // later), so they must stop using the theme helper first.
+    for (CXPStyleButtonST* button : {m_btnOK, m_btnCancel})
+        if (button)
+            button->SetThemeHelper(nullptr);
+}
 
 void CMsgDlg::CreateFromTemplate() {
     using namespace MsgDlgTemplate;
@@ -78,9 +99,7 @@ bool CMsgDlg::OnInitDialog() {
     m_btnCancel->SetIcon(LoadDialogIcon(MsgDlgTemplate::kIconCancel));
     m_btnCancel->OffsetColor(CXPStyleButtonST::BTNST_COLOR_BK_IN, kHoverLighten);
 
-    m_fontMessage = QFont(QStringLiteral("メイリオ"));
-    m_fontMessage.setPixelSize(kMessageFontPixels);
-    m_fontMessage.setWeight(QFont::Medium);
+    m_fontMessage = MessageFont();
     m_stcMessage->setFont(m_fontMessage);
 
     m_strDetails = FindDetails(m_networkLists, m_strSsid);

@@ -1,7 +1,10 @@
 #include "ui/dialogs/MsgDlg.h"
 #include "platform/kits/xpstyle/XPStyleButtonST.h"
 
+#include <QApplication>
+#include <QEnterEvent>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPalette>
 #include <QTest>
@@ -138,7 +141,11 @@ TEST(MsgDlg, SetsUpTemplateFontAndDetails) {
         const QLabel* label = MessageLabel(d);
         EXPECT_EQ(label->text(), QStringLiteral("SSID: Home\nSignal: 80\n"));
         EXPECT_EQ(label->font().family(), QStringLiteral("メイリオ"));
-        EXPECT_EQ(label->font().pixelSize(), 15);
+        // 15 pixels of cell height: the largest em whose ascent plus descent fits.
+        QFont larger = label->font();
+        larger.setPixelSize(larger.pixelSize() + 1);
+        EXPECT_LE(QFontMetrics(label->font()).height(), 15);
+        EXPECT_GT(QFontMetrics(larger).height(), 15);
         EXPECT_EQ(label->font().weight(), QFont::Medium);
         // The Windows face resolves to an installed Japanese font.
         EXPECT_TRUE(QFontInfo(label->font()).family().contains(QStringLiteral("CJK")))
@@ -165,6 +172,46 @@ TEST(MsgDlg, UnknownSsidLeavesTheLabelEmptyAndMarkupIsShownAsText) {
     RunModal(markup, [](CMsgDlg& d) {
         EXPECT_EQ(MessageLabel(d)->textFormat(), Qt::PlainText);
         EXPECT_EQ(MessageLabel(d)->text(), QStringLiteral("<b>bold?</b>"));
+        d.reject();
+    });
+}
+
+// Pixels of a strong hue: the icons' rounded squares; the rest of a button is grey.
+int CountPixels(CXPStyleButtonST* button, bool (*hue)(const QColor&)) {
+    const QImage image = button->grab().toImage();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += hue(image.pixelColor(x, y)) ? 1 : 0;
+    return count;
+}
+
+bool Green(const QColor& c) {
+    return c.green() > c.red() + 60 && c.green() > c.blue() + 60;
+}
+bool Red(const QColor& c) {
+    return c.red() > c.green() + 60 && c.red() > c.blue() + 60;
+}
+
+void PointerEnters(QWidget* widget) {
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(widget, &enter);
+}
+
+TEST(MsgDlg, OkShowsTheGreenIconAndCancelTheRedOneUnderThePointer) {
+    CMsgDlg dialog("Home", kLists, nullptr);
+    RunModal(dialog, [](CMsgDlg& d) {
+        CXPStyleButtonST* ok = Button(d, CMsgDlg::IDOK);
+        CXPStyleButtonST* cancel = Button(d, CMsgDlg::IDCANCEL);
+        // Grey copies while the pointer is elsewhere.
+        EXPECT_EQ(CountPixels(ok, Green), 0);
+        EXPECT_EQ(CountPixels(cancel, Red), 0);
+        PointerEnters(ok);
+        PointerEnters(cancel);
+        EXPECT_GT(CountPixels(ok, Green), 400);
+        EXPECT_EQ(CountPixels(ok, Red), 0);
+        EXPECT_GT(CountPixels(cancel, Red), 400);
+        EXPECT_EQ(CountPixels(cancel, Green), 0);
         d.reject();
     });
 }
