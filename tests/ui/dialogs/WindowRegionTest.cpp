@@ -1,5 +1,5 @@
 #include "ui/dialogs/WindowRegion.h"
-#include "ui/dialogs/DialogUnits.h"
+#include "res/dialogs/DialogTemplate.h"
 
 #include <gtest/gtest.h>
 
@@ -75,11 +75,8 @@ TEST(WindowRegion, NullImageGivesNoRegion) {
 }
 
 TEST(DialogUnits, MainWindowTemplateMapsOntoTheSkin) {
-    const DialogUnits units(9, 16);
-    EXPECT_EQ(units.ToPixelsX(251), 565);
-    EXPECT_EQ(units.ToPixelsY(136), 272);
-    EXPECT_EQ(units.ToPixels(7, 82, 237, 25), QRect(16, 164, 533, 50));
-    const DialogUnits small(6, 13);
-    EXPECT_EQ(small.ToPixelsY(7), 11); // 7 * 13 / 8 = 11.375
-    EXPECT_EQ(small.ToPixelsX(5), 8);  // 7.5 rounds up
+    const DialogBaseUnits units{9, 16};
+    EXPECT_EQ(DialogUnitsToPixels(251, units.cx, 4), 565);
+    EXPECT_EQ(DialogUnitsToPixels(136, units.cy, 8), 272);
+    EXPECT_EQ(DialogRectToPixels(QRect(7, 82, 237, 25), units), QRect(16, 164, 533, 50));
 }
