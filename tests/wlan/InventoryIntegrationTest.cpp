@@ -70,6 +70,25 @@ protected:
 
 } // namespace
 
+TEST(ScanNotificationHandler, LowersTheFlagAndLogsEachNotification) {
+    CInventoryProbe probe;
+    ASSERT_TRUE(probe.Run(QProcessEnvironment::systemEnvironment().toStringList(), {"notifications"}));
+    // complete, refused, failed without reason, failed with an unknown reason, list
+    // refresh, connection event, another source
+    EXPECT_EQ(probe.StandardOutput(), "0010111");
+    EXPECT_EQ(probe.UnstampedLog(),
+              kBanner +
+                  "T  [INFO]: wlan_notification_acm_scan_complete\n"
+                  "T  [INFO]: ScanFailed Reason: The wireless service does not allow a scan now (a scan may "
+                  "already be running).\n"
+                  "T  [INFO]: wlan_notification_acm_scan_fail\n"
+                  "T  [INFO]: wlan_notification_acm_scan_fail\n"
+                  "T  [INFO]: ScanFailed Reason: Unknown reason code 4242.\n"
+                  "T  [INFO]: wlan_notification_acm_scan_fail\n"
+                  "T  [INFO]: wlan_notification_acm_scan_list_refresh\n"
+                  "T  [INFO]: Unknown:\n");
+}
+
 TEST_F(InventoryIntegration, DefaultScenarioLogsTheWholeInventoryAsExpected) {
     // A real adapter of the same name would bring its hardware description.
     if (QDir("/sys/class/net/wlan0").exists())
