@@ -1,0 +1,582 @@
+'''The simulated NetworkManager: python-dbusmock's NetworkManager template, filled
+from a scenario file, with what the template lacks of NetworkManager's documented
+behaviour added: scans that end by updating LastScan, GetSecrets in its documented
+shape, Update/Update2, AddConnection, device Disconnect, the WirelessEnabled radio
+switch, and ActivateConnection.
+
+The state can be read back with org.tolvane.SimulatedWifi.GetState on
+/org/freedesktop (a JSON text), see sim/README.md.
+'''
+
+import json
+import time
+import uuid
+
+import dbus
+import dbusmock
+from dbusmock.templates import networkmanager as nm_template
+# The template's mock-control methods (AddWiFiDevice, SetProperty, ...) stay available.
+from dbusmock.templates.networkmanager import *  # noqa: F401,F403 pylint: disable=wildcard-import,unused-wildcard-import
+
+from gi.repository import GLib
+
+BUS_NAME = nm_template.BUS_NAME
+MAIN_OBJ = nm_template.MAIN_OBJ
+SYSTEM_BUS = True
+IS_OBJECT_MANAGER = True
+
+MANAGER_OBJ = nm_template.MANAGER_OBJ
+MANAGER_IFACE = nm_template.MANAGER_IFACE
+SETTINGS_OBJ = nm_template.SETTINGS_OBJ
+SETTINGS_IFACE = nm_template.SETTINGS_IFACE
+DEVICE_IFACE = nm_template.DEVICE_IFACE
+WIRELESS_IFACE = nm_template.WIRELESS_DEVICE_IFACE
+AP_IFACE = nm_template.ACCESS_POINT_IFACE
+CONNECTION_IFACE = nm_template.CSETTINGS_IFACE
+ACTIVE_IFACE = nm_template.ACTIVE_CONNECTION_IFACE
+PROPERTIES_IFACE = 'org.freedesktop.DBus.Properties'
+SIM_IFACE = 'org.tolvane.SimulatedWifi'
+
+STATE_UNAVAILABLE = 20
+STATE_DISCONNECTED = 30
+STATE_ACTIVATED = 100
+REASON_NONE = 0
+REASON_USER_REQUESTED = 39
+REASON_RADIO_OFF = 2
+
+SECRET_KEYS = {
+    '802-11-wireless-security': ('psk', 'wep-key0', 'wep-key1', 'wep-key2', 'wep-key3', 'leap-password'),
+    '802-1x': ('password', 'private-key-password', 'phase2-private-key-password'),
+}
+
+# Access point flags for the scenario's security shorthands.
+SECURITY_FLAGS = {
+    'open': (0, 0, 0),
+    'wep': (1, 0, 0),
+    'wpa-psk': (1, 0x144, 0),
+    'wpa2-psk': (1, 0, 0x188),
+    'wpa-wpa2-psk': (1, 0x144, 0x18c),
+    'wpa2-eap': (1, 0, 0x288),
+    'wpa3-sae': (1, 0, 0x488),
+    'owe': (0, 0, 0x888),
+}
+
+MODES = {'adhoc': 1, 'infrastructure': 2, 'ap': 3}
+
+
+def _boottime_ms():
+    return int(time.clock_gettime(time.CLOCK_BOOTTIME) * 1000)
+
+
+def _error(name, message):
+    return dbus.exceptions.DBusException(message, name='org.freedesktop.NetworkManager.' + name)
+
+
+def _plain(value):
+    '''A D-Bus value as plain JSON-able Python.'''
+    if isinstance(value, dbus.ByteArray):
+        return bytes(value).decode('utf-8', 'replace')
+    if isinstance(value, (bytes, bytearray)):
+        return bytes(value).decode('utf-8', 'replace')
+    if isinstance(value, dbus.Array) and value.signature == 'y':
+        return bytes(int(b) for b in value).decode('utf-8', 'replace')
+    if isinstance(value, dict):
+        return {str(k): _plain(v) for k, v in value.items()}
+    if isinstance(value, (list, tuple)):
+        return [_plain(v) for v in value]
+    if isinstance(value, dbus.Boolean):
+        return bool(value)
+    if isinstance(value, int):
+        return int(value)
+    if isinstance(value, float):
+        return float(value)
+    return str(value)
+
+
+def _ssid_bytes(text=None, hex_text=None):
+    if hex_text is not None:
+        return bytes.fromhex(hex_text)
+    return (text or '').encode('utf-8')
+
+
+class Simulation:
+    '''The scenario's live state, shared by all the simulated objects.'''
+
+    def __init__(self, mock, scenario):
+        self.mock = mock
+        self.scenario = scenario
+        self.scan_delay_ms = int(scenario.get('scan_delay_ms', 200))
+        self.devices = []          # device paths in order
+        self.scan_behaviour = {}   # device path -> complete | refuse | never
+        self.scan_requests = {}    # device path -> count
+        self.connections = []      # connection paths in order
+        self.active_count = 0
+        self.connection_count = 0
+
+    # ----- helpers
+    def manager(self):
+        return dbusmock.get_object(MANAGER_OBJ)
+
+    def settings(self):
+        return dbusmock.get_object(SETTINGS_OBJ)
+
+    def wireless_enabled(self):
+        return bool(self.manager().props[MANAGER_IFACE]['WirelessEnabled'])
+
+    def device_by_interface(self, name):
+        for path in self.devices:
+            if dbusmock.get_object(path).props[DEVICE_IFACE]['Interface'] == name:
+                return path
+        return None
+
+    def connection_by_id(self, conn_id):
+        for path in self.connections:
+            if dbusmock.get_object(path).nm_settings['connection']['id'] == conn_id:
+                return path
+        return None
+
+    def set_device_state(self, path, state, reason):
+        device = dbusmock.get_object(path)
+        old = device.props[DEVICE_IFACE]['State']
+        if int(old) == state:
+            return
+        self.update_props(device, DEVICE_IFACE, {
+            'State': dbus.UInt32(state),
+            'StateReason': dbus.Struct((dbus.UInt32(state), dbus.UInt32(reason)), signature='uu'),
+        })
+        device.EmitSignal(DEVICE_IFACE, 'StateChanged', 'uuu',
+                          [dbus.UInt32(state), dbus.UInt32(old), dbus.UInt32(reason)])
+
+    @staticmethod
+    def update_props(obj, iface, values):
+        '''Sets properties and announces them, as NetworkManager does.'''
+        for name, value in values.items():
+            obj.props.setdefault(iface, {})[name] = value
+        obj.EmitSignal(PROPERTIES_IFACE, 'PropertiesChanged', 'sa{sv}as',
+                       [iface, dbus.Dictionary(values, signature='sv'), dbus.Array([], signature='s')])
+
+    def update_list_property(self, obj, iface, name, values, signature='o'):
+        self.update_props(obj, iface, {name: dbus.Array(values, signature=signature)})
+
+    # ----- devices and access points
+    def add_device(self, spec, index):
+        name = spec.get('interface', f'wlan{index}')
+        path = f'/org/freedesktop/NetworkManager/Devices/{index + 1}'
+        hw_address = spec.get('hw_address', f'02:00:00:00:{index:02x}:00')
+        perm = spec.get('perm_hw_address', hw_address)
+        self.mock.AddObject(path, WIRELESS_IFACE, {
+            'HwAddress': dbus.String(hw_address),
+            'PermHwAddress': dbus.String(perm),
+            'Mode': dbus.UInt32(2),
+            'Bitrate': dbus.UInt32(spec.get('bitrate', 866700)),
+            'AccessPoints': dbus.Array([], signature='o'),
+            'ActiveAccessPoint': dbus.ObjectPath('/'),
+            'WirelessCapabilities': dbus.UInt32(0x7ff),
+            'LastScan': dbus.Int64(_boottime_ms() - 5000),
+        }, [
+            ('GetAccessPoints', '', 'ao', lambda obj: obj.props[WIRELESS_IFACE]['AccessPoints']),
+            ('GetAllAccessPoints', '', 'ao', lambda obj: obj.props[WIRELESS_IFACE]['AccessPoints']),
+            ('RequestScan', 'a{sv}', '', lambda obj, options: self.request_scan(obj.path)),
+        ])
+        device = dbusmock.get_object(path)
+        state = int(spec.get('state', STATE_DISCONNECTED if self.wireless_enabled() else STATE_UNAVAILABLE))
+        device.AddProperties(DEVICE_IFACE, {
+            'Udi': dbus.String(f'/sys/devices/virtual/net/{name}'),
+            'Path': dbus.String(''),
+            'Interface': dbus.String(name),
+            'IpInterface': dbus.String(name),
+            'Driver': dbus.String(spec.get('driver', 'iwlwifi')),
+            'DriverVersion': dbus.String(''),
+            'FirmwareVersion': dbus.String(''),
+            'Capabilities': dbus.UInt32(1),
+            'State': dbus.UInt32(state),
+            'StateReason': dbus.Struct((dbus.UInt32(state), dbus.UInt32(0)), signature='uu'),
+            'ActiveConnection': dbus.ObjectPath('/'),
+            'Ip4Config': dbus.ObjectPath('/'),
+            'Dhcp4Config': dbus.ObjectPath('/'),
+            'Ip6Config': dbus.ObjectPath('/'),
+            'Dhcp6Config': dbus.ObjectPath('/'),
+            'Managed': True,
+            'Autoconnect': True,
+            'FirmwareMissing': False,
+            'NmPluginMissing': False,
+            'DeviceType': dbus.UInt32(2),
+            'AvailableConnections': dbus.Array([], signature='o'),
+            'PhysicalPortId': dbus.String(''),
+            'Mtu': dbus.UInt32(1500),
+            'Metered': dbus.UInt32(0),
+            'LldpNeighbors': dbus.Array([], signature='a{sv}'),
+            'Real': True,
+            'Ip4Connectivity': dbus.UInt32(1),
+            'Ip6Connectivity': dbus.UInt32(1),
+            'InterfaceFlags': dbus.UInt32(0),
+            'HwAddress': dbus.String(hw_address),
+            'Ports': dbus.Array([], signature='o'),
+        })
+        device.AddMethods(DEVICE_IFACE, [
+            ('Disconnect', '', '', lambda obj: self.disconnect_device(obj.path)),
+        ])
+        self.devices.append(path)
+        self.scan_behaviour[path] = spec.get('scan', 'complete')
+        self.scan_requests[path] = 0
+        self.mock.object_manager_emit_added(path)
+        manager = self.manager()
+        self.update_list_property(manager, MANAGER_IFACE, 'Devices', self.devices)
+        self.update_list_property(manager, MANAGER_IFACE, 'AllDevices', self.devices)
+        manager.EmitSignal(MANAGER_IFACE, 'DeviceAdded', 'o', [path])
+
+        for ap_index, ap_spec in enumerate(spec.get('access_points', [])):
+            self.add_access_point(path, index, ap_index, ap_spec)
+        return path
+
+    def add_access_point(self, device_path, device_index, ap_index, spec):
+        path = f'/org/freedesktop/NetworkManager/AccessPoint/{device_index + 1}_{ap_index + 1}'
+        flags, wpa, rsn = SECURITY_FLAGS[spec.get('security', 'open')]
+        flags = spec.get('flags', flags)
+        wpa = spec.get('wpa_flags', wpa)
+        rsn = spec.get('rsn_flags', rsn)
+        mode = spec.get('mode', 'infrastructure')
+        mode = MODES.get(mode, mode) if isinstance(mode, str) else mode
+        ssid = _ssid_bytes(spec.get('ssid'), spec.get('ssid_hex'))
+        self.mock.AddObject(path, AP_IFACE, {
+            'Flags': dbus.UInt32(flags),
+            'WpaFlags': dbus.UInt32(wpa),
+            'RsnFlags': dbus.UInt32(rsn),
+            'Ssid': dbus.ByteArray(ssid),
+            'Frequency': dbus.UInt32(spec.get('frequency', 2437)),
+            'HwAddress': dbus.String(spec.get('bssid', f'0A:00:00:{device_index:02X}:{ap_index // 256:02X}:{ap_index % 256:02X}')),
+            'Mode': dbus.UInt32(mode),
+            'MaxBitrate': dbus.UInt32(spec.get('max_bitrate', 270000)),
+            'Bandwidth': dbus.UInt32(20),
+            'Strength': dbus.Byte(int(spec.get('strength', 50))),
+            'LastSeen': dbus.Int32(int(time.clock_gettime(time.CLOCK_BOOTTIME))),
+        }, [])
+        self.mock.object_manager_emit_added(path)
+        device = dbusmock.get_object(device_path)
+        aps = list(device.props[WIRELESS_IFACE]['AccessPoints']) + [dbus.ObjectPath(path)]
+        self.update_list_property(device, WIRELESS_IFACE, 'AccessPoints', aps)
+        device.EmitSignal(WIRELESS_IFACE, 'AccessPointAdded', 'o', [path])
+
+    def request_scan(self, device_path):
+        self.scan_requests[device_path] += 1
+        if not self.wireless_enabled():
+            raise _error('Device.NotAllowed', 'Scanning not allowed while unavailable')
+        behaviour = self.scan_behaviour[device_path]
+        if behaviour == 'refuse':
+            raise _error('Device.NotAllowed', 'Scanning not allowed while already scanning')
+        if behaviour == 'never':
+            return
+
+        def finish():
+            self.update_props(dbusmock.get_object(device_path), WIRELESS_IFACE,
+                              {'LastScan': dbus.Int64(_boottime_ms())})
+            return False
+
+        GLib.timeout_add(self.scan_delay_ms, finish)
+
+    # ----- connections
+    def add_connection(self, settings):
+        '''settings: setting name -> key -> D-Bus value, secrets included.'''
+        settings = {str(k): dict(v) for k, v in settings.items()}
+        connection = settings.setdefault('connection', {})
+        connection.setdefault('uuid', dbus.String(str(uuid.uuid4())))
+        connection.setdefault('type', dbus.String('802-11-wireless'))
+        connection.setdefault('autoconnect', dbus.Boolean(True))
+        path = f'{SETTINGS_OBJ}/{self.connection_count + 1}'
+        self.connection_count += 1
+        self.mock.AddObject(path, CONNECTION_IFACE, {
+            'Unsaved': False,
+            'Flags': dbus.UInt32(0),
+            'Filename': dbus.String(f'/etc/NetworkManager/system-connections/{connection.get("id", "")}.nmconnection'),
+        }, [
+            ('GetSettings', '', 'a{sa{sv}}', lambda obj: self.public_settings(obj.nm_settings)),
+            ('GetSecrets', 's', 'a{sa{sv}}', lambda obj, name: self.secrets(obj.nm_settings, name)),
+            ('Update', 'a{sa{sv}}', '', lambda obj, new: self.update_connection(obj, new)),
+            ('UpdateUnsaved', 'a{sa{sv}}', '', lambda obj, new: self.update_connection(obj, new)),
+            ('Update2', 'a{sa{sv}}ua{sv}', 'a{sv}',
+             lambda obj, new, flags, args: (self.update_connection(obj, new), dbus.Dictionary({}, signature='sv'))[1]),
+            ('Delete', '', '', lambda obj: self.delete_connection(obj.path)),
+            ('ClearSecrets', '', '', lambda obj: None),
+            ('Save', '', '', lambda obj: None),
+        ])
+        obj = dbusmock.get_object(path)
+        obj.nm_settings = settings
+        self.connections.append(path)
+        self.mock.object_manager_emit_added(path)
+        settings_obj = self.settings()
+        self.update_list_property(settings_obj, SETTINGS_IFACE, 'Connections', self.connections)
+        settings_obj.EmitSignal(SETTINGS_IFACE, 'NewConnection', 'o', [path])
+        self.refresh_available_connections()
+        return dbus.ObjectPath(path)
+
+    @staticmethod
+    def public_settings(settings):
+        public = {}
+        for name, values in settings.items():
+            hidden = SECRET_KEYS.get(name, ())
+            public[name] = dbus.Dictionary({k: v for k, v in values.items() if k not in hidden}, signature='sv')
+        return dbus.Dictionary(public, signature='sa{sv}')
+
+    @staticmethod
+    def secrets(settings, setting_name):
+        values = settings.get(str(setting_name), {})
+        flags = int(values.get('psk-flags', 0))
+        # Secrets kept by an agent (flag 1) or never saved (flag 4) are not handed out.
+        kept = {} if flags & 5 else {k: v for k, v in values.items() if k in SECRET_KEYS.get(str(setting_name), ())}
+        return dbus.Dictionary({str(setting_name): dbus.Dictionary(kept, signature='sv')}, signature='sa{sv}')
+
+    def update_connection(self, obj, new_settings):
+        new = {str(k): dict(v) for k, v in new_settings.items()}
+        # Secrets not sent with the update stay as they were.
+        for name, keys in SECRET_KEYS.items():
+            for key in keys:
+                if key in obj.nm_settings.get(name, {}) and key not in new.get(name, {}) and name in new:
+                    new[name][key] = obj.nm_settings[name][key]
+        new.setdefault('connection', {}).setdefault('uuid', obj.nm_settings['connection'].get('uuid'))
+        obj.nm_settings = new
+        obj.EmitSignal(CONNECTION_IFACE, 'Updated', '', [])
+        self.refresh_available_connections()
+
+    def delete_connection(self, path):
+        for device_path in self.devices:
+            if self.active_connection_of(device_path) == path:
+                self.disconnect_device(device_path)
+        self.connections.remove(path)
+        settings_obj = self.settings()
+        self.update_list_property(settings_obj, SETTINGS_IFACE, 'Connections', self.connections)
+        settings_obj.EmitSignal(SETTINGS_IFACE, 'ConnectionRemoved', 'o', [path])
+        obj = dbusmock.get_object(path)
+        obj.EmitSignal(CONNECTION_IFACE, 'Removed', '', [])
+        self.mock.object_manager_emit_removed(path)
+        self.mock.RemoveObject(path)
+        self.refresh_available_connections()
+
+    def refresh_available_connections(self):
+        for device_path in self.devices:
+            device = dbusmock.get_object(device_path)
+            name = device.props[DEVICE_IFACE]['Interface']
+            usable = [p for p in self.connections
+                      if dbusmock.get_object(p).nm_settings['connection'].get('type') == '802-11-wireless'
+                      and dbusmock.get_object(p).nm_settings['connection'].get('interface-name', name) in ('', name)]
+            self.update_list_property(device, DEVICE_IFACE, 'AvailableConnections', usable)
+
+    # ----- activation
+    def active_connection_of(self, device_path):
+        active = str(dbusmock.get_object(device_path).props[DEVICE_IFACE]['ActiveConnection'])
+        if active == '/':
+            return None
+        return str(dbusmock.get_object(active).props[ACTIVE_IFACE]['Connection'])
+
+    def activate(self, connection_path, device_path, specific_object='/'):
+        connection_path = str(connection_path)
+        if connection_path not in self.connections:
+            raise _error('UnknownConnection', f'Connection {connection_path} does not exist')
+        settings = dbusmock.get_object(connection_path).nm_settings
+        if str(device_path) in ('', '/'):
+            bound = settings['connection'].get('interface-name')
+            device_path = self.device_by_interface(bound) if bound else (self.devices[0] if self.devices else None)
+        device_path = str(device_path) if device_path else None
+        if device_path not in self.devices:
+            raise _error('UnknownDevice', 'No suitable device found for this connection')
+        device = dbusmock.get_object(device_path)
+        if int(device.props[DEVICE_IFACE]['State']) <= STATE_UNAVAILABLE:
+            raise _error('UnknownDevice', f'Device {device.props[DEVICE_IFACE]["Interface"]} is not available')
+        if self.active_connection_of(device_path):
+            self.disconnect_device(device_path)
+
+        self.active_count += 1
+        active_path = f'/org/freedesktop/NetworkManager/ActiveConnection/{self.active_count}'
+        ssid = bytes(int(b) for b in settings.get('802-11-wireless', {}).get('ssid', b''))
+        ap_path = '/'
+        for candidate in device.props[WIRELESS_IFACE]['AccessPoints']:
+            if bytes(dbusmock.get_object(candidate).props[AP_IFACE]['Ssid']) == ssid:
+                ap_path = str(candidate)
+                break
+        self.mock.AddObject(active_path, ACTIVE_IFACE, {
+            'Connection': dbus.ObjectPath(connection_path),
+            'SpecificObject': dbus.ObjectPath(ap_path if str(specific_object) in ('', '/') else specific_object),
+            'Id': dbus.String(settings['connection'].get('id', '')),
+            'Uuid': dbus.String(settings['connection'].get('uuid', '')),
+            'Type': dbus.String(settings['connection'].get('type', '802-11-wireless')),
+            'Devices': dbus.Array([dbus.ObjectPath(device_path)], signature='o'),
+            'State': dbus.UInt32(2),
+            'StateFlags': dbus.UInt32(0),
+            'Default': True,
+            'Default6': False,
+            'Vpn': False,
+            'Ip4Config': dbus.ObjectPath('/'),
+            'Ip6Config': dbus.ObjectPath('/'),
+            'Dhcp4Config': dbus.ObjectPath('/'),
+            'Dhcp6Config': dbus.ObjectPath('/'),
+            'Master': dbus.ObjectPath('/'),
+        }, [])
+        self.mock.object_manager_emit_added(active_path)
+        self.update_props(device, DEVICE_IFACE, {'ActiveConnection': dbus.ObjectPath(active_path)})
+        self.update_props(device, WIRELESS_IFACE, {'ActiveAccessPoint': dbus.ObjectPath(ap_path)})
+        self.set_device_state(device_path, STATE_ACTIVATED, REASON_NONE)
+        manager = self.manager()
+        actives = list(manager.props[MANAGER_IFACE]['ActiveConnections']) + [dbus.ObjectPath(active_path)]
+        self.update_list_property(manager, MANAGER_IFACE, 'ActiveConnections', actives)
+        return dbus.ObjectPath(active_path)
+
+    def disconnect_device(self, device_path, state=STATE_DISCONNECTED, reason=REASON_USER_REQUESTED):
+        device = dbusmock.get_object(device_path)
+        active = str(device.props[DEVICE_IFACE]['ActiveConnection'])
+        if active != '/':
+            self.update_props(device, DEVICE_IFACE, {'ActiveConnection': dbus.ObjectPath('/')})
+            self.update_props(device, WIRELESS_IFACE, {'ActiveAccessPoint': dbus.ObjectPath('/')})
+            manager = self.manager()
+            actives = [p for p in manager.props[MANAGER_IFACE]['ActiveConnections'] if str(p) != active]
+            self.update_list_property(manager, MANAGER_IFACE, 'ActiveConnections', actives)
+            self.mock.object_manager_emit_removed(active)
+            self.mock.RemoveObject(active)
+        elif state == STATE_DISCONNECTED and int(device.props[DEVICE_IFACE]['State']) == STATE_DISCONNECTED:
+            raise _error('Device.NotActive', 'This device is not active')
+        self.set_device_state(device_path, state, reason)
+
+    def deactivate(self, active_path):
+        for device_path in self.devices:
+            if str(dbusmock.get_object(device_path).props[DEVICE_IFACE]['ActiveConnection']) == str(active_path):
+                self.disconnect_device(device_path)
+                return
+        raise _error('ConnectionNotActive', 'The connection was not active')
+
+    def set_wireless_enabled(self, enabled):
+        manager = self.manager()
+        self.update_props(manager, MANAGER_IFACE, {'WirelessEnabled': dbus.Boolean(enabled)})
+        for device_path in self.devices:
+            if enabled:
+                self.set_device_state(device_path, STATE_DISCONNECTED, REASON_NONE)
+            else:
+                self.disconnect_device(device_path, STATE_UNAVAILABLE, REASON_RADIO_OFF)
+
+    def manager_property_set(self, obj, iface, name, value):
+        if str(iface) == MANAGER_IFACE and str(name) == 'WirelessEnabled':
+            self.set_wireless_enabled(bool(value))
+            return
+        obj_props = obj.props.get(str(iface), {})
+        if str(name) not in obj_props:
+            raise dbus.exceptions.DBusException('no such property ' + str(name),
+                                                name='org.freedesktop.DBus.Error.UnknownProperty')
+        self.update_props(obj, str(iface), {str(name): value})
+
+    # ----- read-back
+    def state(self):
+        devices = []
+        for path in self.devices:
+            device = dbusmock.get_object(path)
+            connection = self.active_connection_of(path)
+            devices.append({
+                'path': path,
+                'interface': str(device.props[DEVICE_IFACE]['Interface']),
+                'state': int(device.props[DEVICE_IFACE]['State']),
+                'active_connection': connection,
+                'active_id': str(dbusmock.get_object(connection).nm_settings['connection'].get('id')) if connection else None,
+                'scan_requests': self.scan_requests[path],
+                'last_scan': int(device.props[WIRELESS_IFACE]['LastScan']),
+            })
+        connections = []
+        for path in self.connections:
+            connections.append({'path': path, 'settings': _plain(dbusmock.get_object(path).nm_settings)})
+        return json.dumps({
+            'wireless_enabled': self.wireless_enabled(),
+            'devices': devices,
+            'connections': connections,
+        }, ensure_ascii=False)
+
+
+def _connection_settings(spec):
+    '''A scenario connection as NetworkManager settings, secrets included.'''
+    ssid = _ssid_bytes(spec.get('ssid', spec.get('id')), spec.get('ssid_hex'))
+    connection = {
+        'id': dbus.String(spec['id']),
+        'uuid': dbus.String(spec.get('uuid', str(uuid.uuid5(uuid.NAMESPACE_URL, 'tolvane-sim:' + spec['id'])))),
+        'type': dbus.String('802-11-wireless'),
+        'autoconnect': dbus.Boolean(spec.get('autoconnect', True)),
+    }
+    if 'interface' in spec:
+        connection['interface-name'] = dbus.String(spec['interface'])
+    settings = {
+        'connection': connection,
+        '802-11-wireless': {'ssid': dbus.ByteArray(ssid), 'mode': dbus.String(spec.get('mode', 'infrastructure'))},
+    }
+    key_mgmt = spec.get('key_mgmt')
+    if key_mgmt:
+        security = {'key-mgmt': dbus.String(key_mgmt)}
+        if 'psk' in spec:
+            security['psk'] = dbus.String(spec['psk'])
+        if 'psk_flags' in spec:
+            security['psk-flags'] = dbus.UInt32(spec['psk_flags'])
+        for i in range(4):
+            if f'wep_key{i}' in spec:
+                security[f'wep-key{i}'] = dbus.String(spec[f'wep_key{i}'])
+        if key_mgmt == 'none':
+            security['wep-tx-keyidx'] = dbus.UInt32(spec.get('wep_tx_keyidx', 0))
+        settings['802-11-wireless-security'] = security
+        settings['802-11-wireless']['security'] = dbus.String('802-11-wireless-security')
+    return settings
+
+
+def load(mock, parameters):
+    with open(parameters['scenario'], encoding='utf-8') as scenario_file:
+        scenario = json.load(scenario_file)
+    nm_template.load(mock, {
+        'Version': '1.42.4',
+        'WirelessEnabled': dbus.Boolean(scenario.get('wireless_enabled', True)),
+    })
+    sim = Simulation(mock, scenario)
+    mock.simulation = sim
+
+    manager = sim.manager()
+    manager.AddProperties(MANAGER_IFACE, {
+        'AllDevices': dbus.Array([], signature='o'),
+        'Capabilities': dbus.Array([], signature='u'),
+        'Checkpoints': dbus.Array([], signature='o'),
+        'PrimaryConnection': dbus.ObjectPath('/'),
+        'PrimaryConnectionType': dbus.String(''),
+        'ActivatingConnection': dbus.ObjectPath('/'),
+        'Metered': dbus.UInt32(0),
+        'ConnectivityCheckAvailable': False,
+        'ConnectivityCheckEnabled': False,
+        'ConnectivityCheckUri': dbus.String(''),
+        'GlobalDnsConfiguration': dbus.Dictionary({}, signature='sv'),
+        'RadioFlags': dbus.UInt32(1),
+    })
+    manager.AddMethods(MANAGER_IFACE, [
+        ('GetDevices', '', 'ao', lambda obj: dbus.Array(sim.devices, signature='o')),
+        ('GetAllDevices', '', 'ao', lambda obj: dbus.Array(sim.devices, signature='o')),
+        ('ActivateConnection', 'ooo', 'o', lambda obj, conn, dev, specific: sim.activate(conn, dev, specific)),
+        ('DeactivateConnection', 'o', '', lambda obj, active: sim.deactivate(active)),
+        ('AddAndActivateConnection', 'a{sa{sv}}oo', 'oo',
+         lambda obj, settings, dev, specific: (lambda conn: (conn, sim.activate(conn, dev, specific)))(
+             sim.add_connection(settings))),
+    ])
+    manager.AddMethods(PROPERTIES_IFACE, [
+        ('Set', 'ssv', '', lambda obj, iface, name, value: sim.manager_property_set(obj, iface, name, value)),
+    ])
+    settings_obj = sim.settings()
+    settings_obj.AddMethods(SETTINGS_IFACE, [
+        ('ListConnections', '', 'ao', lambda obj: dbus.Array(sim.connections, signature='o')),
+        ('AddConnection', 'a{sa{sv}}', 'o', lambda obj, settings: sim.add_connection(settings)),
+        ('AddConnectionUnsaved', 'a{sa{sv}}', 'o', lambda obj, settings: sim.add_connection(settings)),
+        ('AddConnection2', 'a{sa{sv}}ua{sv}', 'oa{sv}',
+         lambda obj, settings, flags, args: (sim.add_connection(settings), dbus.Dictionary({}, signature='sv'))),
+        ('GetConnectionByUuid', 's', 'o', lambda obj, conn_uuid: next(
+            (dbus.ObjectPath(p) for p in sim.connections
+             if str(dbusmock.get_object(p).nm_settings['connection'].get('uuid')) == conn_uuid),
+            None) or (_ for _ in ()).throw(_error('Settings.InvalidConnection', 'No connection with that UUID'))),
+    ])
+    mock.AddMethods(SIM_IFACE, [
+        ('GetState', '', 's', lambda obj: sim.state()),
+        ('SetScanBehaviour', 'ss', '', lambda obj, name, behaviour: sim.scan_behaviour.__setitem__(
+            sim.device_by_interface(name), behaviour)),
+    ])
+
+    for index, spec in enumerate(scenario.get('devices', [])):
+        sim.add_device(spec, index)
+    for spec in scenario.get('connections', []):
+        sim.add_connection(_connection_settings(spec))
+    for spec in scenario.get('devices', []):
+        if spec.get('active'):
+            device = sim.device_by_interface(spec.get('interface'))
+            sim.activate(sim.connection_by_id(spec['active']), device)

@@ -1,0 +1,148 @@
+// The simulated environment checked against NetworkManager's own client, nmcli, and
+// against the D-Bus calls other programs of ours make.
+#include "tests/sim/SimulatedWifi.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QJsonArray>
+#include <QProcess>
+#include <QSet>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Settings = QMap<QString, QVariantMap>;
+
+class SimulatedWifi : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qDBusRegisterMetaType<Settings>();
+        ASSERT_TRUE(m_sim.Start("default"));
+    }
+    void TearDown() override {
+        QDBusConnection::disconnectFromBus("sim-test");
+        m_sim.Stop();
+    }
+
+    // Runs nmcli against the simulated bus; returns its output, or a note on failure.
+    QString Nmcli(const QStringList& arguments) {
+        QProcess process;
+        process.setEnvironment(m_sim.Environment());
+        process.start("nmcli", arguments);
+        if (!process.waitForFinished(30000) || process.exitCode() != 0)
+            return "nmcli failed: " + QString::fromUtf8(process.readAllStandardError());
+        return QString::fromUtf8(process.readAllStandardOutput());
+    }
+
+    QDBusMessage Call(const QString& path, const QString& interface, const QString& method,
+                      const QVariantList& arguments = {}) {
+        QDBusConnection bus = QDBusConnection::connectToBus(m_sim.Address(), "sim-test");
+        QDBusMessage call =
+            QDBusMessage::createMethodCall("org.freedesktop.NetworkManager", path, interface, method);
+        call.setArguments(arguments);
+        return bus.call(call);
+    }
+
+    QJsonObject Device() { return m_sim.State()["devices"].toArray()[0].toObject(); }
+    QJsonObject Connection(const QString& id) {
+        for (const QJsonValue& connection : m_sim.State()["connections"].toArray())
+            if (connection.toObject()
+                    .value("settings")
+                    .toObject()
+                    .value("connection")
+                    .toObject()
+                    .value("id") == id)
+                return connection.toObject();
+        return {};
+    }
+
+    QString Psk(const QString& id) {
+        const QJsonObject settings = Connection(id).value("settings").toObject();
+        return settings.value("802-11-wireless-security").toObject().value("psk").toString();
+    }
+
+    CSimulatedWifi m_sim;
+};
+
+} // namespace
+
+TEST_F(SimulatedWifi, NmcliShowsWhatTheScenarioHolds) {
+    const QStringList networks =
+        Nmcli({"-t", "-f", "IN-USE,SSID,SIGNAL,SECURITY", "device", "wifi", "list", "--rescan", "no"})
+            .split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(networks.size(), 9);
+    EXPECT_TRUE(networks.contains("*:Home:80:WPA2"));
+    EXPECT_TRUE(networks.contains(" :CafeFree:37:"));
+    EXPECT_TRUE(networks.contains(" :ホームネット:58:WPA2"));
+    EXPECT_TRUE(networks.contains(" :Tom&Jerry 100%:52:WPA1"));
+    EXPECT_TRUE(networks.contains(" :OldRouter:20:WEP"));
+
+    const QStringList names = Nmcli({"-t", "-f", "NAME", "connection"}).split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(
+        QSet<QString>(names.begin(), names.end()),
+        (QSet<QString>{"Home", "Office-5G", "CafeFree", "ホームネット", "Tom&Jerry 100%", "OldRouter"}));
+    EXPECT_EQ(Nmcli({"-t", "device"}), "wlan0:wifi:connected:Home\n");
+}
+
+TEST_F(SimulatedWifi, RadioSwitchDisconnectAndActivationThroughNmcli) {
+    EXPECT_EQ(Nmcli({"radio", "wifi", "off"}), "");
+    EXPECT_FALSE(m_sim.State()["wireless_enabled"].toBool());
+    EXPECT_EQ(Device()["state"].toInt(), 20);
+    EXPECT_TRUE(Device()["active_id"].isNull());
+
+    EXPECT_EQ(Nmcli({"radio", "wifi", "on"}), "");
+    EXPECT_EQ(Device()["state"].toInt(), 30);
+
+    EXPECT_TRUE(Nmcli({"connection", "up", "Office-5G"}).startsWith("Connection successfully activated"));
+    EXPECT_EQ(Device()["state"].toInt(), 100);
+    EXPECT_EQ(Device()["active_id"].toString(), "Office-5G");
+
+    EXPECT_TRUE(Nmcli({"device", "disconnect", "wlan0"}).contains("successfully disconnected"));
+    EXPECT_EQ(Device()["state"].toInt(), 30);
+    EXPECT_TRUE(Device()["active_id"].isNull());
+}
+
+TEST_F(SimulatedWifi, SecretsUpdatesAndNewConnectionsOverDBus) {
+    const QString home = Connection("Home")["path"].toString();
+    ASSERT_FALSE(home.isEmpty());
+    const QString connectionInterface = "org.freedesktop.NetworkManager.Settings.Connection";
+
+    // GetSecrets answers in NetworkManager's documented shape; GetSettings holds no secret.
+    QDBusMessage reply = Call(home, connectionInterface, "GetSecrets", {"802-11-wireless-security"});
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    Settings secrets = qdbus_cast<Settings>(reply.arguments()[0]);
+    EXPECT_EQ(secrets["802-11-wireless-security"]["psk"].toString(), "correct horse battery");
+    reply = Call(home, connectionInterface, "GetSettings");
+    Settings settings = qdbus_cast<Settings>(reply.arguments()[0]);
+    EXPECT_EQ(settings["connection"]["id"].toString(), "Home");
+    EXPECT_FALSE(settings["802-11-wireless-security"].contains("psk"));
+
+    // Update2 replaces the settings, the key included.
+    settings["802-11-wireless-security"]["psk"] = "a \"new\" key; $(x) %s";
+    reply = Call(home, connectionInterface, "Update2",
+                 {QVariant::fromValue(settings), 1u, QVariant::fromValue(QVariantMap())});
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    EXPECT_EQ(Psk("Home"), "a \"new\" key; $(x) %s");
+
+    // AddConnection creates one, listed by the settings service.
+    Settings added;
+    added["connection"] = {{"id", "Guest"}, {"type", "802-11-wireless"}};
+    added["802-11-wireless"] = {{"ssid", QByteArray("Guest")}};
+    added["802-11-wireless-security"] = {{"key-mgmt", "wpa-psk"}, {"psk", "guest-pass"}};
+    reply = Call("/org/freedesktop/NetworkManager/Settings", "org.freedesktop.NetworkManager.Settings",
+                 "AddConnection", {QVariant::fromValue(added)});
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    const QString guest = reply.arguments()[0].value<QDBusObjectPath>().path();
+    EXPECT_EQ(Connection("Guest")["path"].toString(), guest);
+    EXPECT_EQ(Psk("Guest"), "guest-pass");
+
+    // Activation by D-Bus makes the device activated with that connection.
+    reply = Call("/org/freedesktop/NetworkManager", "org.freedesktop.NetworkManager", "ActivateConnection",
+                 {QVariant::fromValue(QDBusObjectPath(guest)), QVariant::fromValue(QDBusObjectPath("/")),
+                  QVariant::fromValue(QDBusObjectPath("/"))});
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    EXPECT_EQ(Device()["active_id"].toString(), "Guest");
+}

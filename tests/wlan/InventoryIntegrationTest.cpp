@@ -1,0 +1,219 @@
+// The inventory against the simulated NetworkManager on a private system bus.
+#include "tests/sim/SimulatedWifi.h"
+#include "tests/wlan/InventoryProbe.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcessEnvironment>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kBanner =
+    "T  [ALWAYS]: <=============================== START OF PROGRAM ===============================>\n";
+
+QString ReadText(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QJsonObject ReadScenario(const QString& name) {
+    return QJsonDocument::fromJson(ReadText(CSimulatedWifi::ScenarioPath(name)).toUtf8()).object();
+}
+
+// Every key the scenario's saved connections hold.
+QStringList ScenarioKeys(const QJsonObject& scenario) {
+    QStringList keys;
+    for (const QJsonValue& connection : scenario["connections"].toArray())
+        for (const char* field : {"psk", "wep_key0", "wep_key1", "wep_key2", "wep_key3"})
+            if (connection.toObject().contains(field))
+                keys << connection.toObject()[field].toString();
+    return keys;
+}
+
+// A scenario of the tests' own, written beside the probe.
+QString WriteScenario(const QString& folder, const QJsonObject& scenario) {
+    const QString path = folder + "/scenario.json";
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(QJsonDocument(scenario).toJson());
+    return path;
+}
+
+QJsonObject OneDeviceScenario(const QString& scanBehaviour, bool wirelessEnabled = true) {
+    return QJsonObject{
+        {"wireless_enabled", wirelessEnabled},
+        {"scan_delay_ms", 100},
+        {"devices",
+         QJsonArray{QJsonObject{
+             {"interface", "wltest0"},
+             {"scan", scanBehaviour},
+             {"state", wirelessEnabled ? 30 : 20},
+             {"access_points",
+              QJsonArray{QJsonObject{{"ssid", "Solo"}, {"strength", 60}, {"security", "wpa2-psk"}}}}}}},
+        {"connections",
+         QJsonArray{QJsonObject{{"id", "Solo"}, {"key_mgmt", "wpa-psk"}, {"psk", "solo-key-123"}}}}};
+}
+
+class InventoryIntegration : public ::testing::Test {
+protected:
+    void StartSim(const QString& scenario) { ASSERT_TRUE(m_sim.Start(scenario)) << scenario.toStdString(); }
+    void RunProbe() {
+        ASSERT_TRUE(m_probe.Run(m_sim.Environment())) << m_probe.StandardError().toStdString();
+    }
+
+    CSimulatedWifi m_sim;
+    CInventoryProbe m_probe;
+};
+
+} // namespace
+
+TEST_F(InventoryIntegration, DefaultScenarioLogsTheWholeInventoryAsExpected) {
+    // A real adapter of the same name would bring its hardware description.
+    if (QDir("/sys/class/net/wlan0").exists())
+        GTEST_SKIP() << "this machine has its own wlan0";
+    StartSim("default");
+    RunProbe();
+    EXPECT_EQ(m_probe.UnstampedLog(), ReadText(QStringLiteral(EXPECTED_DIR "/default-inventory.log")));
+
+    const QJsonObject window = m_probe.Window();
+    EXPECT_TRUE(window["result"].toBool());
+    EXPECT_EQ(window["title"].toString(), "iwlwifi (wlan0)");
+    EXPECT_TRUE(window["errorBoxes"].toArray().isEmpty());
+
+    // Fourteen entries, one of them the hidden network without a row.
+    const QJsonArray lists = window["lists"].toArray();
+    ASSERT_EQ(lists.size(), 1);
+    const QJsonArray records = lists[0].toArray();
+    ASSERT_EQ(records.size(), 14);
+    EXPECT_EQ(records[6].toObject()["ssid"].toString(), "");
+    EXPECT_TRUE(records[0].toObject()["details"].toString().startsWith("  Profile Name[0]: Home\n"));
+    EXPECT_TRUE(records[0].toObject()["details"].toString().endsWith("---------------------------------\n"));
+
+    const QJsonArray rows = window["rows"].toArray();
+    ASSERT_EQ(rows.size(), 13);
+    EXPECT_EQ(rows[0].toArray(), (QJsonArray{"Home", "Infrastructure", "80", "Yes", "RSNA with PSK"}));
+    EXPECT_EQ(rows[4].toArray(), (QJsonArray{"CafeFree", "Infrastructure", "37", "No", "802.11 Open"}));
+    EXPECT_EQ(rows[6].toArray()[0].toString(), "ホームネット");
+    EXPECT_EQ(rows[12].toArray(), (QJsonArray{"CorpNet", "Infrastructure", "66", "Yes", "RSNA"}));
+
+    // The survey asked for exactly one scan.
+    EXPECT_EQ(m_sim.State()["devices"].toArray()[0].toObject()["scan_requests"].toInt(), 1);
+}
+
+TEST_F(InventoryIntegration, NoKeyReachesTheLogOrStandardError) {
+    StartSim("default");
+    RunProbe();
+    const QStringList keys = ScenarioKeys(ReadScenario("default"));
+    ASSERT_EQ(keys.size(), 5);
+    const QString log = m_probe.RawLog();
+    const QString standardError = QString::fromUtf8(m_probe.StandardError());
+    ASSERT_TRUE(log.contains("  SSID[Home] = " + QString(21, '*') + "\n"));
+    for (const QString& key : keys) {
+        EXPECT_FALSE(log.contains(key)) << key.toStdString();
+        EXPECT_FALSE(standardError.contains(key)) << key.toStdString();
+        EXPECT_FALSE(QString::fromUtf8(m_probe.StandardOutput()).contains(key)) << key.toStdString();
+    }
+}
+
+TEST_F(InventoryIntegration, TwoInterfacesShareThePickerRowsAndHaveOneListEach) {
+    StartSim("two");
+    RunProbe();
+    const QJsonObject window = m_probe.Window();
+    EXPECT_EQ(window["title"].toString(), "rtl8xxxu (wlan1)");
+    const QJsonArray lists = window["lists"].toArray();
+    ASSERT_EQ(lists.size(), 2);
+    EXPECT_EQ(lists[0].toArray().size(), 3); // Home with its profile, Home, Neighbour
+    EXPECT_EQ(lists[1].toArray().size(), 3); // Lab with its profile, Lab, Mesh
+
+    QStringList ssids;
+    for (const QJsonValue& row : window["rows"].toArray())
+        ssids << row.toArray()[0].toString();
+    EXPECT_EQ(ssids, (QStringList{"Home", "Home", "Neighbour", "Lab", "Lab", "Mesh"}));
+    EXPECT_EQ(window["rows"].toArray()[3].toArray(),
+              (QJsonArray{"Lab", "Infrastructure", "90", "Yes", "Other"}));
+    EXPECT_EQ(window["rows"].toArray()[5].toArray(),
+              (QJsonArray{"Mesh", "Independent", "41", "No", "802.11 Open"}));
+
+    const QString log = m_probe.UnstampedLog();
+    // Each interface logs only the profiles it may use.
+    EXPECT_TRUE(log.contains("T  [INFO]:   Interface Index[0]:\t 0\nT  [INFO]:   SSID[Home] = " +
+                             QString(21, '*') + "\nT  [INFO]:   InterfaceGUID[0]: {"));
+    EXPECT_TRUE(log.contains("T  [INFO]:   Interface Index[1]:\t 1\nT  [INFO]:   SSID[Lab] = " +
+                             QString(12, '*') + "\nT  [INFO]:   InterfaceGUID[1]: {"));
+    EXPECT_TRUE(log.contains("T  [INFO]:   Interface State[0] Not connected\n"));
+    EXPECT_TRUE(log.contains("T  [INFO]:   Interface State[1] Connected\n"));
+    EXPECT_TRUE(log.contains("T  [INFO]:   Flags[0]: 0x3 - Currently connected - Has profile\n"));
+    EXPECT_TRUE(log.contains("T  [INFO]:   Default AuthAlgorithm[0]: Other (9)\n"));
+    EXPECT_EQ(log.count("wlan_notification_acm_scan_complete\n"), 2);
+}
+
+TEST_F(InventoryIntegration, NoInterfaceLogsTheCountsOnly) {
+    StartSim("none");
+    RunProbe();
+    EXPECT_EQ(m_probe.UnstampedLog(), kBanner + "T  [INFO]: Num Entries: 0\nT  [INFO]: Current Index: 0\n");
+    const QJsonObject window = m_probe.Window();
+    EXPECT_TRUE(window["result"].toBool());
+    EXPECT_TRUE(window["lists"].toArray().isEmpty());
+    EXPECT_TRUE(window["rows"].toArray().isEmpty());
+}
+
+TEST_F(InventoryIntegration, MissingNetworkManagerShowsTheErrorOnceAndLogsItTwice) {
+    QTemporaryDir noBus;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + noBus.filePath("no-such-socket"));
+    ASSERT_TRUE(m_probe.Run(environment.toStringList()));
+    const QJsonObject window = m_probe.Window();
+    EXPECT_FALSE(window["result"].toBool());
+    EXPECT_EQ(window["errorBoxes"].toArray(), QJsonArray{"WlanOpenHandle failed with error: 1062\n"});
+    const QStringList entries = m_probe.UnstampedLog().split("T  ", Qt::SkipEmptyParts);
+    ASSERT_EQ(entries.size(), 3);
+    EXPECT_TRUE(entries[1].startsWith("[ERROR]: [")) << entries[1].toStdString();
+    EXPECT_TRUE(entries[1].endsWith(" :WlanOpenHandle failed with error\n")) << entries[1].toStdString();
+    EXPECT_EQ(entries[2], "[ERROR]: WlanOpenHandle failed with error: 1062\n");
+}
+
+TEST_F(InventoryIntegration, BusWithoutNetworkManagerIsTheSameFailure) {
+    StartSim(WriteScenario(m_probe.Folder(), QJsonObject{{"network_manager", false}}));
+    RunProbe();
+    EXPECT_FALSE(m_probe.Window()["result"].toBool());
+    EXPECT_EQ(m_probe.Window()["errorBoxes"].toArray(),
+              QJsonArray{"WlanOpenHandle failed with error: 1062\n"});
+    EXPECT_EQ(m_probe.UnstampedLog().count("[ERROR]: "), 2);
+}
+
+TEST_F(InventoryIntegration, RefusedScanIsLoggedWithItsReasonAndTheListIsRead) {
+    StartSim(WriteScenario(m_probe.Folder(), OneDeviceScenario("refuse")));
+    RunProbe();
+    const QString log = m_probe.UnstampedLog();
+    EXPECT_TRUE(
+        log.contains("T  [INFO]: ScanFailed Reason: The wireless service does not allow a scan now (a scan "
+                     "may already be running).\nT  [INFO]: wlan_notification_acm_scan_fail\nT  [INFO]:   "
+                     "Num Entries: 2\n"))
+        << log.toStdString();
+    EXPECT_FALSE(log.contains("[ERROR]"));
+}
+
+TEST_F(InventoryIntegration, RadioOffMakesNetworksNotConnectable) {
+    StartSim(WriteScenario(m_probe.Folder(), OneDeviceScenario("complete", false)));
+    RunProbe();
+    const QString log = m_probe.UnstampedLog();
+    EXPECT_TRUE(log.contains("T  [INFO]:   Interface State[0] Not ready\n"));
+    EXPECT_TRUE(log.contains("wlan_notification_acm_scan_fail\n"));
+    EXPECT_TRUE(log.contains(
+        "T  [INFO]:   Connectable[0]: No\n  Not connectable WLAN_REASON_CODE value[0]: 327681\n"));
+}
+
+TEST_F(InventoryIntegration, ScanThatNeverEndsIsGivenUpAfterTenSeconds) {
+    StartSim(WriteScenario(m_probe.Folder(), OneDeviceScenario("never")));
+    RunProbe();
+    const QString log = m_probe.UnstampedLog();
+    EXPECT_TRUE(
+        log.contains("T  [INFO]:   Interface State[0] Not connected\n"
+                     "T  [ERROR]: The scan did not complete within 10 seconds; reading the last results\n"
+                     "T  [INFO]:   Num Entries: 2\n"))
+        << log.toStdString();
+    EXPECT_FALSE(log.contains("wlan_notification_acm_scan"));
+}

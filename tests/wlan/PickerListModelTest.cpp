@@ -1,0 +1,20 @@
+#include "wlan/PickerListModel.h"
+
+#include <gtest/gtest.h>
+
+TEST(PickerListModel, InsertsAtRowsAndSetsColumns) {
+    CPickerListModel model;
+    EXPECT_EQ(model.InsertItem(0, "b"), 0);
+    EXPECT_EQ(model.InsertItem(0, "a"), 0);
+    EXPECT_EQ(model.InsertItem(7, "c"), 2);
+    EXPECT_TRUE(model.SetItemText(1, 4, "RSNA with PSK"));
+    EXPECT_FALSE(model.SetItemText(3, 1, "x"));
+    EXPECT_FALSE(model.SetItemText(0, 5, "x"));
+    ASSERT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(model.columnCount(), 5);
+    EXPECT_EQ(model.ItemText(0, 0), "a");
+    EXPECT_EQ(model.ItemText(1, 0), "b");
+    EXPECT_EQ(model.ItemText(1, 4), "RSNA with PSK");
+    EXPECT_EQ(model.data(model.index(2, 0)).toString(), "c");
+    EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), "BSS Network type");
+}

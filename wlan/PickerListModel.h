@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QStringList>
+#include <vector>
+
+// The picker's drop-down rows with the two list operations the inventory uses
+// (insert an item at a row, set a column's text). Five columns: SSID, BSS network
+// type, signal, security, authentication algorithm.
+class CPickerListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    static constexpr int kColumns = 5;
+
+    explicit CPickerListModel(QObject* parent = nullptr);
+
+    // Inserts a row at `row` (appended when beyond the end) with its first column's
+    // text; returns the row it went to.
+    int InsertItem(int row, const QString& text);
+    // False when the row or column does not exist.
+    bool SetItemText(int row, int column, const QString& text);
+    QString ItemText(int row, int column) const;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    std::vector<QStringList> m_rows;
+};

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "wlan/WlanApi.h"
+
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QHash>
+#include <QObject>
+#include <mutex>
+
+// Lives on the notification thread with a bus connection of its own, so NetworkManager's
+// signals are heard while the user-interface thread sleeps in the scan wait. Turns
+// them into ACM notifications for the registered callback.
+class CWlanNotifier : public QObject, protected QDBusContext {
+    Q_OBJECT
+public:
+    // `callbackLock` is held around every callback, so the registration can be
+    // cancelled knowing no callback runs afterwards.
+    explicit CWlanNotifier(std::mutex& callbackLock);
+
+    // The following run on the notifier's thread.
+    bool ConnectToBus();
+    // Listens to the devices' scan and state signals; devices already watched are skipped.
+    void WatchDevices(const QHash<QString, WlanGuid>& devices);
+    // Asks the device for a scan; a refusal is reported as a failed scan.
+    void RequestScan(const QString& devicePath, const WlanGuid& guid);
+    void DisconnectFromBus();
+
+    // Called under the callback lock.
+    void SetCallback(WlanNotificationCallback callback, void* context);
+
+private slots:
+    void OnPropertiesChanged(const QString& interfaceName, const QVariantMap& changed,
+                             const QStringList& invalidated);
+    void OnStateChanged(uint newState, uint oldState, uint reason);
+
+private:
+    void Notify(uint32_t code, const WlanGuid& guid, const uint32_t* reason);
+    WlanGuid SenderGuid() const;
+
+    std::mutex& m_callbackLock;
+    WlanNotificationCallback m_callback = nullptr;
+    void* m_context = nullptr;
+    QString m_connectionName;
+    QDBusConnection m_bus;
+    QHash<QString, WlanGuid> m_devices;
+};
