@@ -1,0 +1,50 @@
+#pragma once
+
+// CryptoReg: one enciphered value per name under a registry-like key of the
+// current user, behind a plain C interface that any language can load.
+//
+// Where the values live: the root key HKEY_CURRENT_USER is the user's configuration
+// folder ($XDG_CONFIG_HOME, else ~/.config); the sub-key path after "SOFTWARE\" names
+// folders below it, and one SQLite database there holds the values. Each value is
+// enciphered with XChaCha20-Poly1305 under a key derived from the key string and a
+// random salt kept in the database; the value name is bound to it as associated
+// data. A value that does not decipher, or a database that cannot be read, reads as
+// none; the library never deletes or overwrites a database it cannot read.
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define CRYPTOREG_HKEY_CURRENT_USER 0x80000001u
+// The caller's read buffer: 128 characters and a terminating zero.
+#define CRYPTOREG_READ_BUFFER_SIZE 129
+
+typedef struct CryptoRegSettings {
+    const char* keyString;
+    uint32_t rootKey;
+    const char* subKeyPath;
+    const char* valueName;
+} CryptoRegSettings;
+
+// Copies the settings and returns a handle for the other calls, or 0 on failure
+// (a missing field, a root key other than HKEY_CURRENT_USER, an unusable path).
+int32_t cryptoOpenRegistry(const CryptoRegSettings* settings);
+
+// Writes the value named valueName, zero-terminated, into buffer, which holds
+// CRYPTOREG_READ_BUFFER_SIZE bytes, and returns nonzero. Returns 0 and leaves the
+// buffer alone when there is no such value, it does not decipher, or it would not
+// fit whole.
+int32_t cryptoReadRegistry(int32_t handle, char* buffer);
+
+// Stores password (zero-terminated, any length) under valueName, replacing an
+// earlier value, in one transaction. Nonzero on success.
+int32_t cryptoWriteRegistry(int32_t handle, const char* password);
+
+// Releases the handle. Nonzero on success.
+int32_t cryptoCloseRegistry(int32_t handle);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,158 @@
+#include "platform/cryptoreg/ValueDatabase.h"
+
+#include "platform/cryptoreg/ValueCipher.h"
+
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Long enough for another instance's write to finish, short enough not to hang a window.
+constexpr int kBusyTimeoutMs = 10000;
+
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS salt(id INTEGER PRIMARY KEY CHECK (id = 1), "
+    "salt BLOB NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS value(name BLOB PRIMARY KEY, nonce BLOB NOT NULL, "
+    "cipher BLOB NOT NULL) WITHOUT ROWID;";
+
+// One prepared statement, finalized on every path out.
+class Statement {
+public:
+    Statement(sqlite3* database, const char* sql) {
+        sqlite3_prepare_v2(database, sql, -1, &m_statement, nullptr);
+    }
+    ~Statement() { sqlite3_finalize(m_statement); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool IsValid() const { return m_statement != nullptr; }
+    void BindBlob(int index, const void* data, size_t size) {
+        // A zero-length blob must still be a blob, not NULL, so the empty name is a name.
+        static const char kEmpty = 0;
+        sqlite3_bind_blob64(m_statement, index, size ? data : &kEmpty, size, SQLITE_TRANSIENT);
+    }
+    int Step() { return sqlite3_step(m_statement); }
+    std::string ColumnText(int column) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+        return text ? std::string(text) : std::string();
+    }
+    std::vector<unsigned char> ColumnBlob(int column) {
+        const auto* data = static_cast<const unsigned char*>(sqlite3_column_blob(m_statement, column));
+        const int size = sqlite3_column_bytes(m_statement, column);
+        return data ? std::vector<unsigned char>(data, data + size) : std::vector<unsigned char>();
+    }
+
+private:
+    sqlite3_stmt* m_statement = nullptr;
+};
+
+std::optional<std::vector<unsigned char>> ReadSalt(sqlite3* database) {
+    Statement select(database, "SELECT salt FROM salt WHERE id = 1");
+    if (!select.IsValid() || select.Step() != SQLITE_ROW)
+        return std::nullopt;
+    std::vector<unsigned char> salt = select.ColumnBlob(0);
+    if (salt.size() != CValueCipher::kSaltBytes)
+        return std::nullopt;
+    return salt;
+}
+
+} // namespace
+
+CValueDatabase::~CValueDatabase() {
+    sqlite3_close_v2(m_database);
+}
+
+CValueDatabase::CValueDatabase(CValueDatabase&& other) noexcept
+    : m_database(std::exchange(other.m_database, nullptr)) {}
+
+std::optional<CValueDatabase> CValueDatabase::OpenExisting(const std::string& path) {
+    if (access(path.c_str(), F_OK) != 0)
+        return std::nullopt;
+    // Read-write where we may, so a reader can roll back a write a crash left behind.
+    for (const int mode : {SQLITE_OPEN_READWRITE, SQLITE_OPEN_READONLY}) {
+        sqlite3* database = nullptr;
+        if (sqlite3_open_v2(path.c_str(), &database, mode, nullptr) == SQLITE_OK) {
+            sqlite3_busy_timeout(database, kBusyTimeoutMs);
+            return CValueDatabase(database);
+        }
+        sqlite3_close_v2(database);
+    }
+    return std::nullopt;
+}
+
+std::optional<CValueDatabase> CValueDatabase::OpenForWriting(const std::string& path) {
+    // Made here rather than by SQLite so the file is the user's alone from its first
+    // moment; SQLite gives its journal the same permissions. An existing file stays as it is.
+    const int descriptor = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (descriptor < 0)
+        return std::nullopt;
+    close(descriptor);
+    sqlite3* database = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &database, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(database);
+        return std::nullopt;
+    }
+    sqlite3_busy_timeout(database, kBusyTimeoutMs);
+    return CValueDatabase(database);
+}
+
+bool CValueDatabase::Execute(const char* sql) {
+    return sqlite3_exec(m_database, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+bool CValueDatabase::IsSound() {
+    Statement check(m_database, "PRAGMA quick_check");
+    if (!check.IsValid() || check.Step() != SQLITE_ROW)
+        return false;
+    return check.ColumnText(0) == "ok";
+}
+
+bool CValueDatabase::StoreSaltOnce() {
+    Statement insert(m_database, "INSERT OR IGNORE INTO salt(id, salt) VALUES (1, ?)");
+    const std::vector<unsigned char> fresh = CValueCipher::NewSalt();
+    insert.BindBlob(1, fresh.data(), fresh.size());
+    return insert.IsValid() && insert.Step() == SQLITE_DONE;
+}
+
+std::optional<std::string> CValueDatabase::Read(std::string_view keyString, std::string_view name) {
+    const std::optional<std::vector<unsigned char>> salt = ReadSalt(m_database);
+    if (!salt)
+        return std::nullopt;
+    Statement select(m_database, "SELECT nonce, cipher FROM value WHERE name = ?");
+    if (!select.IsValid())
+        return std::nullopt;
+    select.BindBlob(1, name.data(), name.size());
+    if (select.Step() != SQLITE_ROW)
+        return std::nullopt;
+    const CValueCipher cipher(keyString, *salt);
+    return cipher.Open(name, select.ColumnBlob(0), select.ColumnBlob(1));
+}
+
+bool CValueDatabase::Write(std::string_view keyString, std::string_view name, std::string_view value) {
+    // The write lock is taken at once, so two writers creating the salt cannot race.
+    if (!Execute("BEGIN IMMEDIATE"))
+        return false;
+    bool written = false;
+    if (IsSound() && Execute(kSchema) && StoreSaltOnce()) {
+        if (const std::optional<std::vector<unsigned char>> salt = ReadSalt(m_database)) {
+            const CValueCipher cipher(keyString, *salt);
+            const CValueCipher::Sealed sealed = cipher.Seal(name, value);
+            Statement upsert(m_database, "INSERT INTO value(name, nonce, cipher) VALUES (?, ?, ?) "
+                                         "ON CONFLICT(name) DO UPDATE SET nonce = excluded.nonce, "
+                                         "cipher = excluded.cipher");
+            upsert.BindBlob(1, name.data(), name.size());
+            upsert.BindBlob(2, sealed.nonce.data(), sealed.nonce.size());
+            upsert.BindBlob(3, sealed.cipherText.data(), sealed.cipherText.size());
+            written = upsert.IsValid() && upsert.Step() == SQLITE_DONE;
+        }
+    }
+    if (written && Execute("COMMIT"))
+        return true;
+    Execute("ROLLBACK");
+    return false;
+}

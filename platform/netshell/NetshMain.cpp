@@ -1,0 +1,51 @@
+// netsh: the few netsh commands the restart uses, carried out over NetworkManager.
+// Prints one line about what it did or why it failed; exits 0 or 1.
+#include "platform/netshell/NetshCommands.h"
+#include "platform/netshell/NetshRequest.h"
+#include "restart/Wipe.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+template <class... Handlers> struct Overloaded : Handlers... { using Handlers::operator()...; };
+
+CNetshCommands::Outcome Carry(NetshRequest& request) {
+    CNetshCommands commands;
+    return std::visit(
+        Overloaded{
+            [](const NetshRefusal& refusal) {
+                return CNetshCommands::Outcome{false, refusal.reason + "."};
+            },
+            [&](const NetshDisconnect&) { return commands.Disconnect(); },
+            [&](const NetshSetAdapter& set) { return commands.SetAdapter(set.adapter, set.enable); },
+            [&](NetshSetProfileKey& set) {
+                CNetshCommands::Outcome outcome = commands.SetProfileKey(set.ssid, set.key);
+                WipeString(set.key);
+                return outcome;
+            },
+            [&](const NetshConnect& connect) { return commands.Connect(connect.ssid); },
+        },
+        request);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // The key may be among the arguments: take our own copy, then overwrite the
+    // argument memory at once so it no longer shows in the process list.
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    for (int i = 1; i < argc; ++i)
+        explicit_bzero(argv[i], std::strlen(argv[i]));
+    NetshRequest request = ParseNetsh(arguments);
+    WipeStrings(arguments);
+
+    int applicationArgc = 1;
+    QCoreApplication application(applicationArgc, argv);
+    const CNetshCommands::Outcome outcome = Carry(request);
+    std::printf("%s\n", outcome.message.toUtf8().constData());
+    return outcome.ok ? 0 : 1;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+#include <string>
+#include <variant>
+#include <vector>
+
+// The netsh commands the stand-in serves, as the command-line split hands them
+// over. Keywords and values such as "enabled" ignore letter case; parameters come
+// as keyword=value in any order, or positionally where netsh allows it.
+struct NetshDisconnect {};
+
+struct NetshSetAdapter {
+    QString adapter;
+    bool enable = false;
+};
+
+struct NetshSetProfileKey {
+    QString ssid;
+    std::string key; // wiped by the caller after use
+};
+
+struct NetshConnect {
+    QString ssid;
+};
+
+struct NetshRefusal {
+    QString reason;
+};
+
+using NetshRequest =
+    std::variant<NetshRefusal, NetshDisconnect, NetshSetAdapter, NetshSetProfileKey, NetshConnect>;
+
+// arguments excludes the program name.
+NetshRequest ParseNetsh(const std::vector<std::string>& arguments);
+
+// The texts Windows accepts for an adapter's administrative state.
+std::optional<bool> ParseAdminState(const QString& value);

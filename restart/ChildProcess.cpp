@@ -1,0 +1,109 @@
+#include "restart/ChildProcess.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace {
+
+// posix_spawn's own objects, released on every path out of Start.
+class SpawnSetup {
+public:
+    SpawnSetup() {
+        posix_spawn_file_actions_init(&actions);
+        posix_spawnattr_init(&attributes);
+    }
+    ~SpawnSetup() {
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+};
+
+} // namespace
+
+CChildProcess::~CChildProcess() {
+    if (m_pid > 0 && !m_ended)
+        Wait();
+}
+
+bool CChildProcess::Start(const std::string& program, const std::vector<std::string>& arguments,
+                          Streams streams) {
+    if (m_pid > 0 || arguments.empty())
+        return false;
+
+    SpawnSetup setup;
+    if (streams == Streams::Null) {
+        posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&setup.actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&setup.actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    }
+    // The log file and anything else we hold open stay with us.
+    posix_spawn_file_actions_addclosefrom_np(&setup.actions, STDERR_FILENO + 1);
+
+    // Our own signal handling (blocked or ignored signals) must not leak into the child.
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t defaults;
+    sigfillset(&defaults);
+    posix_spawnattr_setsigmask(&setup.attributes, &none);
+    posix_spawnattr_setsigdefault(&setup.attributes, &defaults);
+    posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+
+    pid_t pid = -1;
+    if (posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(), environ) != 0)
+        return false;
+    m_pid = pid;
+    m_ended = false;
+    return true;
+}
+
+int CChildProcess::Wait() {
+    if (m_pid <= 0 || m_ended)
+        return m_exitCode;
+    int status = 0;
+    pid_t result;
+    do {
+        result = waitpid(m_pid, &status, 0);
+    } while (result < 0 && errno == EINTR);
+    m_ended = true;
+    m_exitCode = result == m_pid ? ExitCodeFromStatus(status) : -1;
+    return m_exitCode;
+}
+
+bool CChildProcess::TryWait(int& exitCode) {
+    if (m_pid <= 0)
+        return false;
+    if (!m_ended) {
+        int status = 0;
+        const pid_t result = waitpid(m_pid, &status, WNOHANG);
+        if (result == 0 || (result < 0 && errno == EINTR))
+            return false;
+        m_ended = true;
+        m_exitCode = result == m_pid ? ExitCodeFromStatus(status) : -1;
+    }
+    exitCode = m_exitCode;
+    return true;
+}
+
+int CChildProcess::ExitCodeFromStatus(int status) {
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        return 128 + WTERMSIG(status);
+    return -1;
+}

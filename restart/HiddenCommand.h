@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+// Runs one command line as a hidden child: split like a Windows command line, the
+// program looked for in our own folder and then along PATH, standard streams on
+// /dev/null. Returns once the child has ended, after logging one Info entry
+// "Return=%d, dwExitCode=%d" with 1 and the exit code (128 + signal number when a
+// signal ended it), or with 0 and -1 when no child could be made. The line itself
+// is never logged, and our copy of it is wiped, because it may carry a Wi-Fi key.
+//
+// On a thread that runs a Qt event loop the wait happens in a local loop that
+// excludes user input, so the window keeps painting while nothing reaches its
+// controls; elsewhere it simply blocks.
+int RunHiddenCommand(std::string commandLine);

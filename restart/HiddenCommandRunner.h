@@ -1,0 +1,12 @@
+#pragma once
+
+#include "restart/CommandRunner.h"
+#include "restart/HiddenCommand.h"
+
+#include <utility>
+
+// The real runner: hidden child processes, each result logged.
+class CHiddenCommandRunner : public ICommandRunner {
+public:
+    int Run(std::string commandLine) override { return RunHiddenCommand(std::move(commandLine)); }
+};

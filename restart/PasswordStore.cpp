@@ -1,0 +1,45 @@
+#include "restart/PasswordStore.h"
+
+#include "restart/Wipe.h"
+
+#include <array>
+#include <utility>
+
+CPasswordStore::CPasswordStore() : CPasswordStore(TOLVANE_STORE_KEY_STRING) {}
+
+CPasswordStore::CPasswordStore(std::string keyString) : m_keyString(std::move(keyString)) {}
+
+CPasswordStore::~CPasswordStore() {
+    WipeString(m_keyString);
+}
+
+void CPasswordStore::FillSettings(const std::string& ssid) {
+    m_valueName = ssid;
+    m_cryptoSettings.keyString = m_keyString.c_str();
+    m_cryptoSettings.rootKey = CRYPTOREG_HKEY_CURRENT_USER;
+    m_cryptoSettings.subKeyPath = kSubKeyPath;
+    m_cryptoSettings.valueName = m_valueName.c_str();
+}
+
+void CPasswordStore::SavePassword(const std::string& ssid, std::string password) {
+    FillSettings(ssid);
+    m_cryptoHandle = cryptoOpenRegistry(&m_cryptoSettings);
+    cryptoWriteRegistry(m_cryptoHandle, password.c_str());
+    cryptoCloseRegistry(m_cryptoHandle);
+    WipeString(password);
+}
+
+bool CPasswordStore::RecallPassword(const std::string& ssid, std::string& password) {
+    // The library writes the password and its zero over the caller's 128 blanks.
+    std::array<char, CRYPTOREG_READ_BUFFER_SIZE> buffer;
+    buffer.fill(' ');
+    buffer.back() = '\0';
+    FillSettings(ssid);
+    m_cryptoHandle = cryptoOpenRegistry(&m_cryptoSettings);
+    const bool found = (cryptoReadRegistry(m_cryptoHandle, buffer.data()) & 0xff) != 0;
+    if (found)
+        password.assign(buffer.data());
+    cryptoCloseRegistry(m_cryptoHandle);
+    explicit_bzero(buffer.data(), buffer.size());
+    return found;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+
+// What the restart sequence and the password recall need from the main window.
+// The window implements it over its own controls; texts are UTF-8.
+class IRestartView {
+public:
+    virtual ~IRestartView() = default;
+
+    // The SSID picker's text (control 1002), unchanged.
+    virtual std::string SsidText() const = 0;
+    // The password field (control 1004).
+    virtual std::string PasswordText() const = 0;
+    virtual void SetPasswordText(const std::string& text) = 0;
+
+    virtual void EnableRestartButton(bool enable) = 0;       // control 1001
+    virtual void EnablePasswordField(bool enable) = 0;       // control 1004
+    virtual void SetProgressRange(int lower, int upper) = 0; // control 1003
+    virtual void SetProgressPosition(int position) = 0;
+
+    // Runs the confirmation dialog for the SSID modally; true when it ended with OK.
+    virtual bool ConfirmRestart(const std::string& ssid) = 0;
+    // A message box owned by the window with an OK button and the information icon;
+    // returns when the user has closed it.
+    virtual void ShowInformation(const std::string& text, const std::string& caption) = 0;
+};

@@ -1,0 +1,201 @@
+#include "SimulatedWifi.h"
+#include "restart/CommandLine.h"
+#include "restart/RestartCommands.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QProcess>
+#include <QThread>
+
+namespace {
+
+const QByteArray kScenario = R"({
+  "wireless_enabled": true,
+  "devices": [
+    {"interface": "wlan0", "active": "Home",
+     "access_points": [{"ssid": "Home", "bssid": "0A:00:00:00:00:01", "strength": 70, "security": "wpa2-psk"}]},
+    {"interface": "wlp3s0", "access_points": []}
+  ],
+  "connections": [
+    {"id": "Home", "ssid": "Home", "key_mgmt": "wpa-psk", "psk": "old home key", "autoconnect": false},
+    {"id": "Guest", "ssid": "Guest", "key_mgmt": "wpa-psk", "psk": "guest key 1", "interface": "wlan0"}
+  ]
+})";
+
+QJsonValue Field(const QJsonObject& settings, const char* section, const char* key) {
+    return settings.value(section).toObject().value(key);
+}
+
+struct Result {
+    int exitCode;
+    QString output;
+};
+
+// Runs one of our stand-ins from build/bin against the simulated NetworkManager.
+class NetshSimTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_sim.IsRunning()); }
+
+    Result Run(const QString& program, const QStringList& arguments, const QString& address = QString()) {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DBUS_SYSTEM_BUS_ADDRESS", address.isNull() ? m_sim.Address() : address);
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(STANDIN_FOLDER "/") + program, arguments);
+        EXPECT_TRUE(process.waitForFinished(30000));
+        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput())};
+    }
+
+    Result Netsh(const QString& line) { return Run("netsh", line.split(' ')); }
+
+    // A command line as the restart builds it, split as the runner splits it.
+    Result RunLine(const std::string& line) {
+        std::vector<std::string> split = SplitCommandLine(line);
+        QStringList arguments;
+        for (size_t i = 1; i < split.size(); ++i)
+            arguments << QString::fromStdString(split[i]);
+        return Run(QString::fromStdString(split.front()), arguments);
+    }
+
+    CSimulatedWifi m_sim{kScenario};
+};
+
+TEST_F(NetshSimTest, DisconnectLeavesTheDevicesDisconnected) {
+    EXPECT_EQ(m_sim.ActiveId("wlan0"), "Home");
+    const Result first = Netsh("wlan disconnect");
+    EXPECT_EQ(first.exitCode, 0) << first.output.toStdString();
+    EXPECT_EQ(first.output.count('\n'), 1);
+    EXPECT_EQ(m_sim.ActiveId("wlan0"), "");
+    // Nothing left to disconnect is no failure.
+    EXPECT_EQ(Netsh("wlan disconnect").exitCode, 0);
+}
+
+TEST_F(NetshSimTest, AdapterCommandsSwitchTheWifiRadio) {
+    struct Case {
+        QString program;
+        QStringList arguments;
+        int exitCode;
+        bool enabledAfter;
+    } cases[] = {
+        {"netsh", {"interface", "set", "interface", "name=Wi-Fi", "admin=disabled"}, 0, false},
+        {"netsh", {"interface", "set", "interface", "name=Wi-Fi", "admin=enabled"}, 0, true},
+        {"netsh", {"interface", "set", "interface", "Wi-Fi", "disable"}, 0, false},
+        {"netsh", {"interface", "set", "interface", "Wi-Fi", "enabled"}, 0, true},
+        {"netsh", {"interface", "set", "interface", "Wi-Fi 2", "DISABLED"}, 0, false},
+        {"netsh", {"interface", "set", "interface", "wlp3s0", "enable"}, 0, true},
+        {"netsh", {"interface", "set", "interface", "Wi-Fi 3", "disabled"}, 1, true}, // no third device
+        {"netsh", {"interface", "set", "interface", "eth0", "disabled"}, 1, true},
+        {"powershell", {"Restart-NetAdapter", "-Name", "Wi-Fi 9"}, 1, true},
+        {"powershell", {"Get-NetAdapter"}, 1, true},
+    };
+    for (const Case& c : cases) {
+        const Result result = Run(c.program, c.arguments);
+        EXPECT_EQ(result.exitCode, c.exitCode)
+            << c.arguments.join(' ').toStdString() << ": " << result.output.toStdString();
+        EXPECT_EQ(result.output.count('\n'), 1);
+        EXPECT_EQ(m_sim.State().value("wireless_enabled").toBool(), c.enabledAfter)
+            << c.arguments.join(' ').toStdString();
+    }
+    // Restart-NetAdapter: off (which drops the connection), then on.
+    EXPECT_EQ(Netsh("wlan connect name=Home").exitCode, 0);
+    const Result restart = Run("powershell", {"restart-netadapter", "-name", "Wi-Fi"});
+    EXPECT_EQ(restart.exitCode, 0) << restart.output.toStdString();
+    EXPECT_TRUE(m_sim.State().value("wireless_enabled").toBool());
+    EXPECT_EQ(m_sim.ActiveId("wlan0"), "");
+}
+
+TEST_F(NetshSimTest, SetProfileKeyUpdatesOrCreatesTheConnection) {
+    const Result update =
+        Netsh("wlan set profileparameter name=Home keyMaterial=new-home-key connectionmode=auto");
+    EXPECT_EQ(update.exitCode, 0) << update.output.toStdString();
+    EXPECT_FALSE(update.output.contains("new-home-key"));
+    const QJsonObject home = m_sim.Connection("Home");
+    EXPECT_EQ(Field(home, "802-11-wireless-security", "psk").toString(), "new-home-key");
+    EXPECT_EQ(Field(home, "802-11-wireless-security", "key-mgmt").toString(), "wpa-psk");
+    EXPECT_TRUE(Field(home, "connection", "autoconnect").toBool());
+    // The rest of the profile is kept.
+    EXPECT_EQ(Field(home, "802-11-wireless", "ssid").toString(), "Home");
+    EXPECT_FALSE(Field(home, "connection", "uuid").toString().isEmpty());
+    EXPECT_EQ(Field(m_sim.Connection("Guest"), "802-11-wireless-security", "psk").toString(), "guest key 1");
+
+    // Letter case counts: "home" is a new profile.
+    EXPECT_EQ(Netsh("wlan set profileparameter name=home keyMaterial=lower-case-key").exitCode, 0);
+    const QJsonObject created = m_sim.Connection("home");
+    EXPECT_EQ(Field(created, "802-11-wireless", "ssid").toString(), "home");
+    EXPECT_EQ(Field(created, "802-11-wireless-security", "psk").toString(), "lower-case-key");
+    EXPECT_EQ(Field(created, "connection", "type").toString(), "802-11-wireless");
+    EXPECT_EQ(m_sim.State().value("connections").toArray().size(), 3);
+    EXPECT_EQ(Netsh("wlan set profileparameter name=Home").exitCode, 1);
+}
+
+TEST_F(NetshSimTest, ConnectActivatesTheProfile) {
+    EXPECT_EQ(Netsh("wlan connect name=Guest").exitCode, 0);
+    EXPECT_EQ(m_sim.ActiveId("wlan0"), "Guest");
+    const Result unknown = Netsh("wlan connect name=Nowhere");
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_EQ(m_sim.ActiveId("wlan0"), "Guest");
+}
+
+TEST_F(NetshSimTest, ConnectWaitsForTheRadioToComeBack) {
+    ASSERT_EQ(Netsh("interface set interface Wi-Fi disabled").exitCode, 0);
+    QProcess connect;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DBUS_SYSTEM_BUS_ADDRESS", m_sim.Address());
+    connect.setProcessEnvironment(environment);
+    connect.start(STANDIN_FOLDER "/netsh", {"wlan", "connect", "name=Home"});
+    ASSERT_TRUE(connect.waitForStarted());
+    QThread::msleep(700);
+    EXPECT_EQ(connect.state(), QProcess::Running); // still waiting for the device
+    ASSERT_EQ(Netsh("interface set interface Wi-Fi enabled").exitCode, 0);
+    ASSERT_TRUE(connect.waitForFinished(15000));
+    EXPECT_EQ(connect.exitCode(), 0) << connect.readAllStandardOutput().toStdString();
+    EXPECT_EQ(m_sim.ActiveId("wlan0"), "Home");
+}
+
+TEST_F(NetshSimTest, HostileNamesAndKeysArriveUnchangedThroughSteps4And5) {
+    struct Case {
+        std::string ssid, key;
+    } cases[] = {
+        {"My \"Home\" 100% ;$(reboot) `id`", "k \" \\\" \\\\ ; $(x) `y` %PATH%"},
+        {"\xe5\xae\xb6\xe3\x81\xae Wi-Fi\\", "line\nfeed and trailing backslash\\"},
+        {"12345678901234567890123456789012",
+         "\xe3\x83\x91\xe3\x82\xb9\xe3\x83\xaf\xe3\x83\xbc\xe3\x83\x89 key"},
+        {"Home", "  blanks around  "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ssid);
+        const std::vector<RestartStep> steps = BuildRestartSteps(c.ssid, c.key);
+        const Result setKey = RunLine(steps[3].commandLine);
+        EXPECT_EQ(setKey.exitCode, 0) << setKey.output.toStdString();
+        const Result connect = RunLine(steps[4].commandLine);
+        EXPECT_EQ(connect.exitCode, 0) << connect.output.toStdString();
+        const QString ssid = QString::fromStdString(c.ssid);
+        const QJsonObject connection = m_sim.Connection(ssid);
+        EXPECT_EQ(Field(connection, "802-11-wireless-security", "psk").toString().toStdString(), c.key);
+        EXPECT_EQ(Field(connection, "802-11-wireless", "ssid").toString(), ssid);
+        EXPECT_EQ(m_sim.ActiveId("wlan0"), ssid);
+    }
+}
+
+TEST(NetshWithoutNetworkManager, FailsWithOneLine) {
+    CSimulatedWifi busOnly(R"({"network_manager": false})");
+    ASSERT_TRUE(busOnly.IsRunning());
+    for (const QString& address : {busOnly.Address(), QString("unix:path=/nonexistent/bus")}) {
+        for (const QStringList& arguments :
+             {QStringList{"wlan", "disconnect"}, QStringList{"wlan", "connect", "name=x"},
+              QStringList{"interface", "set", "interface", "Wi-Fi", "enabled"}}) {
+            QProcess process;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert("DBUS_SYSTEM_BUS_ADDRESS", address);
+            process.setProcessEnvironment(environment);
+            process.start(STANDIN_FOLDER "/netsh", arguments);
+            ASSERT_TRUE(process.waitForFinished(30000));
+            EXPECT_EQ(process.exitCode(), 1);
+            EXPECT_EQ(process.readAllStandardOutput().count('\n'), 1);
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,230 @@
+#include "restart/RestartController.h"
+#include "restart/CommandLine.h"
+#include "restart/EventLoopClock.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Journal = std::vector<std::string>;
+
+// Window, runner and clock in one, each call written to one journal so the test
+// sees the order of everything the sequence does.
+class Recorder : public IRestartView, public ICommandRunner, public IPauseClock {
+public:
+    std::string ssid;
+    std::string password;
+    bool confirm = true;
+    Journal journal;
+    std::vector<std::string> commandLines;
+    std::function<void()> duringRun; // called inside each runner call
+
+    std::string SsidText() const override { return ssid; }
+    std::string PasswordText() const override { return password; }
+    void SetPasswordText(const std::string& text) override {
+        password = text;
+        journal.push_back("field=" + text);
+    }
+    void EnableRestartButton(bool enable) override { journal.push_back(enable ? "button on" : "button off"); }
+    void EnablePasswordField(bool enable) override { journal.push_back(enable ? "field on" : "field off"); }
+    void SetProgressRange(int lower, int upper) override {
+        journal.push_back("range " + std::to_string(lower) + ".." + std::to_string(upper));
+    }
+    void SetProgressPosition(int position) override { journal.push_back("pos " + std::to_string(position)); }
+    bool ConfirmRestart(const std::string& text) override {
+        journal.push_back("confirm " + text);
+        return confirm;
+    }
+    void ShowInformation(const std::string& text, const std::string& caption) override {
+        journal.push_back("message " + text + " | " + caption);
+    }
+    int Run(std::string commandLine) override {
+        journal.push_back("run " + std::to_string(commandLines.size() + 1));
+        commandLines.push_back(commandLine);
+        if (duringRun)
+            duringRun();
+        return 1;
+    }
+    void Pause(int milliseconds) override { journal.push_back("pause " + std::to_string(milliseconds)); }
+};
+
+class RestartControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_home.isValid());
+        setenv("XDG_CONFIG_HOME", m_home.path().toUtf8().constData(), 1);
+    }
+
+    QTemporaryDir m_home;
+    Recorder m_window;
+    CPasswordStore m_store; // the real store, with the build's key string
+    CRestartController m_controller{m_window, m_store, m_window, m_window};
+};
+
+TEST_F(RestartControllerTest, RunsTheSevenStepsInOrder) {
+    m_window.ssid = "Home Net";
+    m_window.password = "secret pw";
+    std::string recalledDuringFirstStep = "<none>";
+    bool runningDuringSteps = true;
+    m_window.duringRun = [&] {
+        runningDuringSteps = runningDuringSteps && m_controller.IsRunning();
+        if (m_window.commandLines.size() == 1)
+            m_store.RecallPassword("Home Net", recalledDuringFirstStep);
+    };
+    m_controller.OnBnClickedRestart();
+
+    const Journal expected = {
+        "confirm Home Net",
+        "range 0..7",
+        "button off",
+        "field off",
+        "run 1",
+        "pause 1000",
+        "pos 1",
+        "run 2",
+        "pause 1000",
+        "pos 2",
+        "run 3",
+        "pause 1000",
+        "pos 3",
+        "run 4",
+        "pause 1000",
+        "pos 4",
+        "run 5",
+        "pause 1000",
+        "pos 5",
+        "run 6",
+        "pause 1000",
+        "pos 6",
+        "run 7",
+        "pause 5000",
+        "pos 7",
+        "field on",
+        "button on",
+        "message Wi-Fi の再起動を試みました | Wi-Fi再起動",
+        "pos 0",
+    };
+    EXPECT_EQ(m_window.journal, expected);
+    const std::vector<std::string> commands = {
+        "cmd /c netsh wlan disconnect",
+        "cmd /c netsh interface set interface name=Wi-Fi admin=disabled",
+        "cmd /c powershell Restart-NetAdapter -Name Wi-Fi",
+        R"(netsh wlan set profileparameter name="Home Net" keyMaterial="secret pw" connectionmode=auto)",
+        R"(netsh wlan connect name="Home Net")",
+        "cmd /c netsh interface set interface Wi-Fi disable",
+        "cmd /c netsh interface set interface Wi-Fi enabled",
+    };
+    EXPECT_EQ(m_window.commandLines, commands);
+    // Saved before any command ran.
+    EXPECT_EQ(recalledDuringFirstStep, "secret pw");
+    EXPECT_TRUE(runningDuringSteps);
+    EXPECT_FALSE(m_controller.IsRunning());
+}
+
+TEST_F(RestartControllerTest, CancelChangesNothing) {
+    m_window.ssid = "Home Net";
+    m_window.password = "typed";
+    m_window.confirm = false;
+    m_controller.OnBnClickedRestart();
+    EXPECT_EQ(m_window.journal, Journal{"confirm Home Net"});
+    EXPECT_TRUE(m_window.commandLines.empty());
+    std::string recalled;
+    EXPECT_FALSE(m_store.RecallPassword("Home Net", recalled));
+    EXPECT_EQ(m_window.password, "typed");
+}
+
+TEST_F(RestartControllerTest, HostileSsidAndPasswordReachNetshWhole) {
+    struct Case {
+        std::string ssid, password;
+    } cases[] = {
+        {"", ""}, // the empty password is saved and used
+        {"My \"Home\" 100% ;$(reboot) `id`", "a\\\"b\\ c\\\\"},
+        {"\xe5\xae\xb6\xe3\x81\xae Wi-Fi\n2", "p%PATH%w & | < > \t end"},
+        {std::string(32, '\\'), "\\"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ssid);
+        Recorder window;
+        window.ssid = c.ssid;
+        window.password = c.password;
+        CRestartController controller(window, m_store, window, window);
+        controller.OnBnClickedRestart();
+        ASSERT_EQ(window.commandLines.size(), 7u);
+        const std::vector<std::string> setKey = {"netsh",
+                                                 "wlan",
+                                                 "set",
+                                                 "profileparameter",
+                                                 "name=" + c.ssid,
+                                                 "keyMaterial=" + c.password,
+                                                 "connectionmode=auto"};
+        EXPECT_EQ(SplitCommandLine(window.commandLines[3]), setKey);
+        const std::vector<std::string> connect = {"netsh", "wlan", "connect", "name=" + c.ssid};
+        EXPECT_EQ(SplitCommandLine(window.commandLines[4]), connect);
+        std::string recalled = "unchanged";
+        EXPECT_TRUE(m_store.RecallPassword(c.ssid, recalled));
+        EXPECT_EQ(recalled, c.password);
+    }
+}
+
+TEST_F(RestartControllerTest, ASecondPressDuringARunDoesNothing) {
+    m_window.ssid = "Net";
+    m_window.duringRun = [&] { m_controller.OnBnClickedRestart(); };
+    m_controller.OnBnClickedRestart();
+    EXPECT_EQ(m_window.commandLines.size(), 7u);
+    EXPECT_EQ(std::count(m_window.journal.begin(), m_window.journal.end(), "confirm Net"), 1);
+}
+
+TEST_F(RestartControllerTest, SelectionRecallsOrEmptiesThePasswordField) {
+    m_store.SavePassword("Saved", "remembered");
+    m_store.SavePassword("Blank", "");
+    struct Case {
+        std::string ssid, typed, expected;
+    } cases[] = {
+        {"Saved", "", "remembered"},
+        {"Unknown", "typed before picking", ""},
+        {"saved", "x", ""}, // letter case makes another SSID
+        {"Sav", "x", ""},   // a partial SSID while typing
+        {"Blank", "x", ""},
+    };
+    for (const Case& c : cases) {
+        m_window.ssid = c.ssid;
+        m_window.password = c.typed;
+        m_controller.OnCbnSelchangeSsid();
+        EXPECT_EQ(m_window.password, c.expected) << c.ssid;
+    }
+    // A later store object (as in a later run) recalls what this one saved.
+    CPasswordStore later;
+    std::string recalled;
+    EXPECT_TRUE(later.RecallPassword("Saved", recalled));
+    EXPECT_EQ(recalled, "remembered");
+}
+
+TEST(EventLoopClock, PausesWhileOtherEventsStillRun) {
+    int argc = 1;
+    char name[] = "restart_test";
+    char* argv[] = {name, nullptr};
+    QCoreApplication application(argc, argv);
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(10);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    CEventLoopClock().Pause(200);
+    EXPECT_GE(elapsed.elapsed(), 200);
+    // Timers (and so painting) kept running during the pause.
+    EXPECT_GE(ticks, 5);
+}
+
+} // namespace
