@@ -65,7 +65,7 @@ protected:
     QColor m_clrHighlight;
     QColor m_clrShadow;
     QColor m_clrFace;
-    QTimer m_timer1; // hover tracking, 10 ms
+    QTimer m_timer1{this}; // hover tracking, 10 ms
 
 private:
     struct Frame {

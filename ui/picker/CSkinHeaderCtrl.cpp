@@ -71,9 +71,10 @@ void CSkinHeaderCtrl::paintEvent(QPaintEvent* event) {
         // A one-pixel line along the item's top, in the bitmap's dark edge colour.
         if (item.width() - 4 > 0)
             painter.drawImage(QRect(item.left(), 0, item.width() - 4, 1), background, QRect(0, 0, 1, 1));
-        // Column-edge pieces: the first column's left edge, every column's right edge.
+        // Column-edge pieces: the first column's left edge (just inside the
+        // header's two-pixel ground strip, which stays visible), every column's right edge.
         if (visualIndex(i) == 0)
-            painter.drawImage(QRect(item.left(), 0, 2, kHeaderHeight), SkinBitmap(231));
+            painter.drawImage(QRect(qMax(item.left(), rc.left() + 2), 0, 2, kHeaderHeight), SkinBitmap(231));
         painter.drawImage(QRect(item.left() + item.width() - 2, 0, 2, kHeaderHeight), SkinBitmap(236));
 
         const QRect textRect = TextRect(item);

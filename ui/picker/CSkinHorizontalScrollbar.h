@@ -43,6 +43,6 @@ private:
     bool m_bThumbHeld = false;
     int m_nThumbLeft = 25;
     double m_dPixelsPerStep = 0.0;
-    QTimer m_timer1; // line repeat while an arrow stays held
-    QTimer m_timer2; // delay before the repeat starts
+    QTimer m_timer1{this}; // line repeat while an arrow stays held
+    QTimer m_timer2{this}; // delay before the repeat starts
 };
