@@ -95,7 +95,15 @@ TEST_F(InventoryIntegration, DefaultScenarioLogsTheWholeInventoryAsExpected) {
         GTEST_SKIP() << "this machine has its own wlan0";
     StartSim("default");
     RunProbe();
-    EXPECT_EQ(m_probe.UnstampedLog(), ReadText(QStringLiteral(EXPECTED_DIR "/default-inventory.log")));
+    // The handler lowers the flag before it logs, so its line may come after the
+    // survey's next one: compare without it, and find it once after the state line.
+    const QString notification = "T  [INFO]: wlan_notification_acm_scan_complete\n";
+    QString log = m_probe.UnstampedLog();
+    const qsizetype stateLine = log.indexOf("Interface State[0]");
+    EXPECT_EQ(log.count(notification), 1);
+    EXPECT_GT(log.indexOf(notification), stateLine);
+    EXPECT_EQ(log.remove(notification),
+              ReadText(QStringLiteral(EXPECTED_DIR "/default-inventory.log")).remove(notification));
 
     const QJsonObject window = m_probe.Window();
     EXPECT_TRUE(window["result"].toBool());
@@ -207,10 +215,13 @@ TEST_F(InventoryIntegration, RefusedScanIsLoggedWithItsReasonAndTheListIsRead) {
     StartSim(WriteScenario(m_probe.Folder(), OneDeviceScenario("refuse")));
     RunProbe();
     const QString log = m_probe.UnstampedLog();
-    EXPECT_TRUE(
-        log.contains("T  [INFO]: ScanFailed Reason: The wireless service does not allow a scan now (a scan "
-                     "may already be running).\nT  [INFO]: wlan_notification_acm_scan_fail\nT  [INFO]:   "
-                     "Num Entries: 2\n"))
+    // The reason comes first, then the name; the survey may go on meanwhile.
+    const QString failure =
+        "T  [INFO]: ScanFailed Reason: The wireless service does not allow a scan now (a scan "
+        "may already be running).\nT  [INFO]: wlan_notification_acm_scan_fail\n";
+    EXPECT_TRUE(log.contains(failure)) << log.toStdString();
+    EXPECT_TRUE(QString(log).remove(failure).contains("T  [INFO]:   Interface State[0] Not connected\n"
+                                                      "T  [INFO]:   Num Entries: 2\n"))
         << log.toStdString();
     EXPECT_FALSE(log.contains("[ERROR]"));
 }
