@@ -1,5 +1,6 @@
 #include "platform/cryptoreg/ValueDatabase.h"
 
+#include "platform/cryptoreg/StoredValue.h"
 #include "platform/cryptoreg/ValueCipher.h"
 
 #include <sqlite3.h>
@@ -129,8 +130,7 @@ std::optional<std::string> CValueDatabase::Read(std::string_view keyString, std:
     select.BindBlob(1, name.data(), name.size());
     if (select.Step() != SQLITE_ROW)
         return std::nullopt;
-    const CValueCipher cipher(keyString, *salt);
-    return cipher.Open(name, select.ColumnBlob(0), select.ColumnBlob(1));
+    return DecodeStoredValue(keyString, name, StoredValue{*salt, select.ColumnBlob(0), select.ColumnBlob(1)});
 }
 
 bool CValueDatabase::Write(std::string_view keyString, std::string_view name, std::string_view value) {
