@@ -31,4 +31,18 @@ function(tolvane_gtest name)
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 60
         PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
+    set_property(GLOBAL APPEND PROPERTY TOLVANE_TESTS_${T_LABEL} ${name})
+    set_property(GLOBAL APPEND PROPERTY TOLVANE_TEST_LABELS ${T_LABEL})
+endfunction()
+
+# One target per test label (tests_unit, tests_integration, ...) that builds just the
+# programs of that label and what they run, so a sanitizer build can skip the rest.
+function(tolvane_test_groups)
+    get_property(labels GLOBAL PROPERTY TOLVANE_TEST_LABELS)
+    list(REMOVE_DUPLICATES labels)
+    foreach(label IN LISTS labels)
+        get_property(programs GLOBAL PROPERTY TOLVANE_TESTS_${label})
+        add_custom_target(tests_${label})
+        add_dependencies(tests_${label} ${programs})
+    endforeach()
 endfunction()
