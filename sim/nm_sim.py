@@ -107,7 +107,8 @@ class Simulation:
         self.scenario = scenario
         self.scan_delay_ms = int(scenario.get('scan_delay_ms', 200))
         self.devices = []          # device paths in order
-        self.scan_behaviour = {}   # device path -> complete | refuse | never
+        self.scan_behaviour = {}   # device path -> complete | refuse | never | leave
+        self.left_bus = False      # NetworkManager has left the bus on purpose
         self.scan_requests = {}    # device path -> count
         self.connections = []      # connection paths in order
         self.active_count = 0
@@ -265,6 +266,12 @@ class Simulation:
         if behaviour == 'refuse':
             raise _error('Device.NotAllowed', 'Scanning not allowed while already scanning')
         if behaviour == 'never':
+            return
+        if behaviour == 'leave':
+            # NetworkManager stopping part-way: its connection closes before it answers
+            # (the caller gets NoReply), and the bus carries on without it.
+            self.left_bus = True
+            dbusmock.get_object(device_path).connection.close()
             return
 
         def finish():

@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@
 
 namespace {
 
+constexpr uid_t kNobody = 65534;
 constexpr const char* kSubKey = "SOFTWARE\\Tolvane\\Crypto SSID List";
 
 // Points the store at a fresh configuration folder for each test.
@@ -68,6 +70,27 @@ protected:
     int RunProbe(const QStringList& arguments, QByteArray* output = nullptr) {
         QProcess probe;
         probe.start(CRYPTOREG_PROBE, arguments);
+        return Finish(probe, output);
+    }
+
+    // Runs the probe as a user file permissions apply to: as itself, or, where the
+    // test runs as root (who reads and writes anything), as "nobody" with the
+    // configuration folder handed over to that user.
+    int RunProbeUnprivileged(const QStringList& arguments, QByteArray* output = nullptr) {
+        QProcess probe;
+        if (geteuid() == 0) {
+            for (const QString& path : {m_home.path(), m_home.filePath("Tolvane"), Folder(), Database()})
+                EXPECT_EQ(chown(path.toUtf8().constData(), kNobody, kNobody), 0) << path.toStdString();
+            probe.start("setpriv",
+                        QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", CRYPTOREG_PROBE} +
+                            arguments);
+        } else {
+            probe.start(CRYPTOREG_PROBE, arguments);
+        }
+        return Finish(probe, output);
+    }
+
+    static int Finish(QProcess& probe, QByteArray* output) {
         EXPECT_TRUE(probe.waitForFinished(60000));
         if (output)
             *output = probe.readAllStandardOutput();
@@ -155,6 +178,44 @@ TEST_F(CryptoRegTest, CorruptDatabaseIsLeftUntouched) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), garbage);
     EXPECT_EQ(QDir(Folder()).entryList(QDir::Files), QStringList{"values.sqlite"});
+}
+
+// A store the user may only read (its file and folder write-protected) still
+// recalls; a store the user may not read at all recalls nothing. Neither is ever
+// written, replaced or left with a journal beside it.
+TEST_F(CryptoRegTest, ReadOnlyOrUnreadableDatabaseIsNeverWritten) {
+    struct Case {
+        const char* what;
+        mode_t fileMode;
+        mode_t folderMode;
+        int readExit;
+    } cases[] = {
+        {"read-only file and folder", 0400, 0500, 0},
+        {"read-only file", 0400, 0700, 0},
+        {"unreadable file", 0000, 0700, 1},
+    };
+    ASSERT_TRUE(Write("Home", "kept"));
+    QFile file(Database());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(chmod(Database().toUtf8().constData(), c.fileMode), 0);
+        ASSERT_EQ(chmod(Folder().toUtf8().constData(), c.folderMode), 0);
+        QByteArray value;
+        EXPECT_EQ(RunProbeUnprivileged({"read", "Home"}, &value), c.readExit);
+        EXPECT_EQ(value, c.readExit == 0 ? QByteArray("kept") : QByteArray());
+        EXPECT_EQ(RunProbeUnprivileged({"write-loop", "new", "1"}), 2); // the write failed
+        ASSERT_EQ(chmod(Folder().toUtf8().constData(), 0700), 0);
+        ASSERT_EQ(chmod(Database().toUtf8().constData(), 0600), 0);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), before);
+        file.close();
+        EXPECT_EQ(QDir(Folder()).entryList(QDir::Files), QStringList{"values.sqlite"});
+    }
+    EXPECT_EQ(Read("Home"), "kept");
+    EXPECT_EQ(Read("new0"), "<none>");
 }
 
 TEST_F(CryptoRegTest, OpenRefusesOtherRootsAndUnsafePaths) {

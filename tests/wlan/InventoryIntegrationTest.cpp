@@ -247,3 +247,33 @@ TEST_F(InventoryIntegration, ScanThatNeverEndsIsGivenUpAfterTenSeconds) {
         << log.toStdString();
     EXPECT_FALSE(log.contains("wlan_notification_acm_scan"));
 }
+
+// NetworkManager stops while the first interface's scan request is on its way: it
+// never answers, and every call after it finds nobody. The survey goes on, logs each
+// failure and the window still opens.
+TEST_F(InventoryIntegration, NetworkManagerLeavingMidSurveyIsLoggedAndTheWindowOpens) {
+    QJsonObject scenario = ReadScenario("two");
+    QJsonArray devices = scenario["devices"].toArray();
+    QJsonObject first = devices[0].toObject();
+    first["scan"] = "leave";
+    devices[0] = first;
+    scenario["devices"] = devices;
+    StartSim(WriteScenario(m_probe.Folder(), scenario));
+    RunProbe();
+
+    const QJsonObject window = m_probe.Window();
+    EXPECT_TRUE(window["result"].toBool());
+    EXPECT_TRUE(window["errorBoxes"].toArray().isEmpty());
+    EXPECT_EQ(window["lists"].toArray(), (QJsonArray{QJsonArray{}, QJsonArray{}}));
+    EXPECT_TRUE(window["rows"].toArray().isEmpty());
+
+    const QString log = m_probe.UnstampedLog();
+    // Read before it left: both interfaces and the first one's saved key, masked.
+    EXPECT_TRUE(log.contains("T  [INFO]: Num Entries: 2\n")) << log.toStdString();
+    EXPECT_TRUE(log.contains("T  [INFO]:   SSID[Home] = " + QString(21, '*') + "\n"));
+    // After: the second interface's key cannot be read, and neither network list.
+    EXPECT_FALSE(log.contains("SSID[Lab]"));
+    EXPECT_TRUE(log.contains("T  [INFO]:   Interface State[1] Connected\n"));
+    EXPECT_EQ(log.count("[ERROR]: WlanGetAvailableNetworkList failed with error"), 2) << log.toStdString();
+    EXPECT_FALSE(log.contains("did not complete within"));
+}

@@ -1,0 +1,139 @@
+// The restart in a process of its own, as the program runs it, meeting faults: every
+// command failing, and the process killed part-way.
+#include "restart/PasswordStore.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <cstdlib>
+
+namespace {
+
+const QString kEntry =
+    QStringLiteral(R"(\d{4}-\d{2}-\d{2}\.\d{2}:\d{2}:\d{2}  \[(INFO|ERROR|ALWAYS)\]: [^\n]*\n)");
+
+// The probe copied into a program folder of its own with the library it loads and
+// the three stand-in commands beside it, a configuration home for the store, and no
+// NetworkManager anywhere: the system bus address leads nowhere.
+class RestartFaultTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_root.isValid());
+        for (const char* folder : {"bin", "home", "path"})
+            ASSERT_TRUE(QDir(m_root.path()).mkpath(folder));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(RESTART_PROBE), Bin("restart_probe")));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(CRYPTOREG_LIBRARY), Bin("libCryptoReg.so")));
+        for (const char* standIn : {"cmd", "netsh", "powershell"})
+            ASSERT_TRUE(QFile::copy(QStringLiteral(STANDIN_FOLDER "/") + standIn, Bin(standIn)));
+        setenv("XDG_CONFIG_HOME", m_root.filePath("home").toUtf8().constData(), 1);
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("PATH", m_root.filePath("path"));
+        environment.insert("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + m_root.filePath("no-bus"));
+        m_probe.setProcessEnvironment(environment);
+        m_probe.setProgram(Bin("restart_probe"));
+    }
+
+    QString Bin(const char* name) const { return m_root.filePath("bin/") + name; }
+
+    QString Log() const {
+        QFile file(Bin("wifiLogFile.log"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    // The log's entries with their timestamps cut off; fails unless every line is a whole entry.
+    QStringList Entries() const {
+        const QString log = Log();
+        static const QRegularExpression entry("^(" + kEntry + ")*$");
+        EXPECT_TRUE(entry.match(log).hasMatch()) << log.toStdString();
+        QStringList entries = log.split('\n', Qt::SkipEmptyParts);
+        for (QString& line : entries)
+            line = line.mid(21);
+        return entries;
+    }
+
+    QTemporaryDir m_root;
+    QProcess m_probe;
+};
+
+TEST_F(RestartFaultTest, EveryCommandFailingStillRunsTheWholeSequence) {
+    m_probe.setArguments({"Home Net", "never-logged-key", "--fake-clock"});
+    m_probe.start();
+    ASSERT_TRUE(m_probe.waitForFinished(60000));
+    EXPECT_EQ(m_probe.exitCode(), 0);
+    const QString output = QString::fromUtf8(m_probe.readAllStandardOutput());
+
+    QString expected = "confirm Home Net\nrange 0..7\nbutton off\nfield off\n";
+    for (int step = 1; step <= 7; ++step)
+        expected += QStringLiteral("pause %1\npos %2\n").arg(step == 7 ? 5000 : 1000).arg(step);
+    expected += "field on\nbutton on\nmessage Wi-Fi の再起動を試みました | Wi-Fi再起動\npos 0\n";
+    EXPECT_EQ(output, expected);
+
+    // Each stand-in ran and failed: seven entries of a started command that exited 1.
+    QStringList entries = Entries();
+    ASSERT_FALSE(entries.isEmpty());
+    EXPECT_TRUE(entries.takeFirst().startsWith("[ALWAYS]: <====="));
+    EXPECT_EQ(entries, QStringList(7, "[INFO]: Return=1, dwExitCode=1"));
+    EXPECT_FALSE(Log().contains("never-logged-key"));
+    // The password was still saved.
+    CPasswordStore store;
+    std::string recalled;
+    EXPECT_TRUE(store.RecallPassword("Home Net", recalled));
+    EXPECT_EQ(recalled, "never-logged-key");
+}
+
+TEST_F(RestartFaultTest, KillPartWayKeepsEveryLogEntryAndTheStore) {
+    {
+        CPasswordStore store;
+        store.SavePassword("Earlier", "earlier-key");
+    }
+    m_probe.setArguments({"Home Net", "home-key"}); // real pauses of a second each
+    m_probe.start();
+    ASSERT_TRUE(m_probe.waitForStarted());
+    QByteArray output;
+    while (!output.contains("pos 2\n") && m_probe.waitForReadyRead(30000))
+        output += m_probe.readAllStandardOutput();
+    ASSERT_TRUE(output.contains("pos 2\n")) << output.toStdString();
+    m_probe.kill(); // SIGKILL, in the third command or the pause after it
+    ASSERT_TRUE(m_probe.waitForFinished(10000));
+    output += m_probe.readAllStandardOutput();
+    EXPECT_FALSE(output.contains("message"));
+
+    // Every entry written before the kill is whole on disk: the banner, then one per
+    // command started, at least as many as the positions the window saw.
+    QStringList entries = Entries();
+    ASSERT_FALSE(entries.isEmpty());
+    EXPECT_TRUE(entries.takeFirst().startsWith("[ALWAYS]: <====="));
+    const int positions = static_cast<int>(output.count("pos "));
+    EXPECT_GE(entries.size(), positions);
+    EXPECT_LE(entries.size(), positions + 1);
+    for (const QString& entry : entries)
+        EXPECT_EQ(entry, "[INFO]: Return=1, dwExitCode=1");
+
+    // The store holds both passwords and is a sound database.
+    CPasswordStore store;
+    std::string recalled;
+    EXPECT_TRUE(store.RecallPassword("Home Net", recalled));
+    EXPECT_EQ(recalled, "home-key");
+    EXPECT_TRUE(store.RecallPassword("Earlier", recalled));
+    EXPECT_EQ(recalled, "earlier-key");
+    sqlite3* database = nullptr;
+    const QString path = m_root.filePath("home/Tolvane/Crypto SSID List/values.sqlite");
+    ASSERT_EQ(sqlite3_open_v2(path.toUtf8().constData(), &database, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    sqlite3_stmt* check = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(database, "PRAGMA integrity_check", -1, &check, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok");
+    sqlite3_finalize(check);
+    sqlite3_close(database);
+}
+
+} // namespace

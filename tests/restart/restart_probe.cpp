@@ -1,0 +1,83 @@
+// Runs one restart the way the window does, with the real password store and the
+// real hidden-command runner, the log beside the executable:
+//   restart_probe SSID PASSWORD [--fake-clock]
+// Prints each call the window receives as a line, flushed at once, so a test can
+// follow the run and kill it part-way. With --fake-clock the pauses are printed and
+// not waited for; otherwise they are waited for inside the Qt event loop.
+#include "log/LogFile.h"
+#include "restart/EventLoopClock.h"
+#include "restart/HiddenCommandRunner.h"
+#include "restart/RestartController.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+void Print(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+// The window confirms at once and shows nothing; the password never reaches the output.
+class PrintingView : public IRestartView {
+public:
+    PrintingView(std::string ssid, std::string password)
+        : m_ssid(std::move(ssid)), m_password(std::move(password)) {}
+
+    std::string SsidText() const override { return m_ssid; }
+    std::string PasswordText() const override { return m_password; }
+    void SetPasswordText(const std::string& text) override { m_password = text; }
+    void EnableRestartButton(bool enable) override { Print(enable ? "button on" : "button off"); }
+    void EnablePasswordField(bool enable) override { Print(enable ? "field on" : "field off"); }
+    void SetProgressRange(int lower, int upper) override {
+        Print("range " + std::to_string(lower) + ".." + std::to_string(upper));
+    }
+    void SetProgressPosition(int position) override { Print("pos " + std::to_string(position)); }
+    bool ConfirmRestart(const std::string& ssid) override {
+        Print("confirm " + ssid);
+        return true;
+    }
+    void ShowInformation(const std::string& text, const std::string& caption) override {
+        Print("message " + text + " | " + caption);
+    }
+
+private:
+    std::string m_ssid;
+    std::string m_password;
+};
+
+class PrintingClock : public IPauseClock {
+public:
+    void Pause(int milliseconds) override { Print("pause " + std::to_string(milliseconds)); }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3 || argc > 4)
+        return 100;
+    QCoreApplication application(argc, argv);
+    CLogFile::Instance().WriteStartBanner();
+
+    PrintingView view(argv[1], argv[2]);
+    std::memset(argv[2], 0, std::strlen(argv[2]));
+    CPasswordStore store;
+    CHiddenCommandRunner runner;
+    std::unique_ptr<IPauseClock> clock;
+    if (argc == 4 && std::strcmp(argv[3], "--fake-clock") == 0)
+        clock = std::make_unique<PrintingClock>();
+    else
+        clock = std::make_unique<CEventLoopClock>();
+    CRestartController controller(view, store, runner, *clock);
+
+    QTimer::singleShot(0, &application, [&] {
+        controller.OnBnClickedRestart();
+        application.quit();
+    });
+    return application.exec();
+}
