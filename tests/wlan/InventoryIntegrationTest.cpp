@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -87,6 +88,23 @@ TEST(ScanNotificationHandler, LowersTheFlagAndLogsEachNotification) {
                   "T  [INFO]: wlan_notification_acm_scan_fail\n"
                   "T  [INFO]: wlan_notification_acm_scan_list_refresh\n"
                   "T  [INFO]: Unknown:\n");
+}
+
+// Run under ThreadSanitizer too: the handler and the survey share the log and the flag.
+TEST(ScanNotificationHandler, DeliveredFromAnotherThreadWhileTheSurveyLogs) {
+    CInventoryProbe probe;
+    ASSERT_TRUE(probe.Run(QProcessEnvironment::systemEnvironment().toStringList(), {"notification-thread"}))
+        << probe.StandardError().toStdString();
+    QStringList lines = probe.UnstampedLog().split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1 + 100 + 50 * 2 + 50); // banner, survey, failed scans, ended scans
+    lines.removeFirst();
+    const QRegularExpression whole(
+        R"(^T  \[INFO\]: (  survey line \d+, whole|wlan_notification_acm_scan_(complete|fail)|)"
+        R"(ScanFailed Reason: The wireless service does not allow a scan now \(a scan may )"
+        R"(already be running\)\.)$)");
+    for (const QString& line : lines)
+        ASSERT_TRUE(whole.match(line).hasMatch()) << line.toStdString();
+    EXPECT_EQ(lines.filter("survey line").size(), 100);
 }
 
 TEST_F(InventoryIntegration, DefaultScenarioLogsTheWholeInventoryAsExpected) {

@@ -3,7 +3,9 @@
 // JSON on standard output. The log goes beside the executable, as the program's does.
 //
 // With "notifications": hands the notification handler a fixed series of records and
-// prints the scan flag after each, one 0 or 1 per record.
+// prints the scan flag after each, one 0 or 1 per record. With "notification-thread":
+// the handler called from a second thread while this one logs and waits.
+#include "log/Log.h"
 #include "log/LogFile.h"
 #include "tests/wlan/RecordingInventoryView.h"
 #include "wlan/ScanNotification.h"
@@ -14,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cstdio>
+#include <thread>
 
 namespace {
 
@@ -48,6 +51,37 @@ int ReplayNotifications() {
     return 0;
 }
 
+// The notification thread's part of the survey on a plain thread, without Qt's
+// thread machinery (whose own locks ThreadSanitizer cannot see): each round one
+// thread delivers a scan's end while this one composes a log line and waits for the
+// scan flag to drop, as the survey does.
+int DeliverFromAnotherThread() {
+    static const uint32_t kRefused = 0x50002;
+    constexpr int kRounds = 100;
+    for (int round = 0; round < kRounds; ++round) {
+        g_bScanPending.store(true, std::memory_order_release);
+        std::thread notifier([round] {
+            WlanNotificationData data;
+            data.notificationSource = kWlanNotificationSourceAcm;
+            data.notificationCode = round % 2 ? kAcmScanFail : kAcmScanComplete;
+            data.data = round % 2 ? &kRefused : nullptr;
+            data.dataSize = round % 2 ? sizeof kRefused : 0;
+            OnWlanNotification(&data, nullptr);
+        });
+        {
+            std::lock_guard<std::mutex> guard(g_logStreamLock);
+            g_logStream << "  survey line " << round << ", ";
+            std::this_thread::yield();
+            g_logStream << "whole" << std::endl;
+            FlushLogStream();
+        }
+        while (g_bScanPending.load(std::memory_order_acquire))
+            std::this_thread::yield();
+        notifier.join();
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -55,6 +89,8 @@ int main(int argc, char** argv) {
     CLogFile::Instance().WriteStartBanner();
     if (argc > 1 && std::string(argv[1]) == "notifications")
         return ReplayNotifications();
+    if (argc > 1 && std::string(argv[1]) == "notification-thread")
+        return DeliverFromAnotherThread();
 
     CRecordingInventoryView view;
     const bool result = TakeWlanInventory(view);
