@@ -3,7 +3,8 @@
 #include "log/LogFile.h"
 #include "ui/dialogs/TolvaneDlg.h"
 
-CTolvaneApp::CTolvaneApp(int& argc, char** argv) : m_application(std::make_unique<QApplication>(argc, argv)) {}
+CTolvaneApp::CTolvaneApp(int& argc, char** argv)
+    : m_application(std::make_unique<QApplication>(argc, argv)) {}
 
 CTolvaneApp::~CTolvaneApp() = default;
 
@@ -23,4 +24,6 @@ bool CTolvaneApp::InitInstance() {
     return false;
 }
 
-int CTolvaneApp::ExitInstance() { return 0; }
+int CTolvaneApp::ExitInstance() {
+    return 0;
+}

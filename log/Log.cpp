@@ -46,10 +46,12 @@ void LogError(const char* format, ...) {
     if (systemText == nullptr)
         systemText = "";
 
-    char composed[kErrorTextBuffer] = {};
-    std::snprintf(composed, sizeof composed, "[%d]:%s :%s", code, systemText, message);
+    // "[%d]:%s :%s", cut at the composed text's limit.
+    std::string composed = "[" + std::to_string(code) + "]:" + systemText + " :" + message;
+    if (composed.size() > kErrorTextBuffer - 1)
+        composed.resize(kErrorTextBuffer - 1);
     CLogFile::Instance().Error(composed);
-    SendToDebugOutput(composed);
+    SendToDebugOutput(composed.c_str());
 }
 
 std::string FlushLogStream() {

@@ -45,9 +45,13 @@ void CLogFile::Info(std::string_view text) {
     WriteEntry(std::string("[INFO]: ").append(text));
 }
 
-void CLogFile::Error(std::string_view text) { WriteEntry(std::string("[ERROR]: ").append(text)); }
+void CLogFile::Error(std::string_view text) {
+    WriteEntry(std::string("[ERROR]: ").append(text));
+}
 
-void CLogFile::WriteStartBanner() { WriteEntry(std::string("[ALWAYS]: ") + kBanner); }
+void CLogFile::WriteStartBanner() {
+    WriteEntry(std::string("[ALWAYS]: ") + kBanner);
+}
 
 std::string CLogFile::Timestamp() const {
     const std::time_t now = std::time(nullptr);

@@ -121,16 +121,18 @@ void CWlanInventory::LogInterfaceProfiles(WlanHandle client, const WlanGuid& int
 }
 
 void CWlanInventory::WaitForScanEnd() {
-    const auto deadline = std::chrono::steady_clock::now() + kScanWaitLimit;
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + kScanWaitLimit;
     while (g_bScanPending.load(std::memory_order_acquire)) {
         if (std::chrono::steady_clock::now() >= deadline) {
             g_bScanPending.store(false, std::memory_order_release);
             CLogFile::Instance().Error(
                 "The scan did not complete within 10 seconds; reading the last results\n");
-            return;
+            break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+    m_scanWaitTime += std::chrono::steady_clock::now() - start;
 }
 
 void CWlanInventory::SurveyNetworks(WlanHandle client, const WlanGuid& interfaceGuid,

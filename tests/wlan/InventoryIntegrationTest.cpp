@@ -70,13 +70,40 @@ protected:
 
 } // namespace
 
+TEST(ScanNotificationHandler, LowersTheFlagAndLogsEachNotification) {
+    CInventoryProbe probe;
+    ASSERT_TRUE(probe.Run(QProcessEnvironment::systemEnvironment().toStringList(), {"notifications"}));
+    // complete, refused, failed without reason, failed with an unknown reason, list
+    // refresh, connection event, another source
+    EXPECT_EQ(probe.StandardOutput(), "0010111");
+    EXPECT_EQ(probe.UnstampedLog(),
+              kBanner +
+                  "T  [INFO]: wlan_notification_acm_scan_complete\n"
+                  "T  [INFO]: ScanFailed Reason: The wireless service does not allow a scan now (a scan may "
+                  "already be running).\n"
+                  "T  [INFO]: wlan_notification_acm_scan_fail\n"
+                  "T  [INFO]: wlan_notification_acm_scan_fail\n"
+                  "T  [INFO]: ScanFailed Reason: Unknown reason code 4242.\n"
+                  "T  [INFO]: wlan_notification_acm_scan_fail\n"
+                  "T  [INFO]: wlan_notification_acm_scan_list_refresh\n"
+                  "T  [INFO]: Unknown:\n");
+}
+
 TEST_F(InventoryIntegration, DefaultScenarioLogsTheWholeInventoryAsExpected) {
     // A real adapter of the same name would bring its hardware description.
     if (QDir("/sys/class/net/wlan0").exists())
         GTEST_SKIP() << "this machine has its own wlan0";
     StartSim("default");
     RunProbe();
-    EXPECT_EQ(m_probe.UnstampedLog(), ReadText(QStringLiteral(EXPECTED_DIR "/default-inventory.log")));
+    // The handler lowers the flag before it logs, so its line may come after the
+    // survey's next one: compare without it, and find it once after the state line.
+    const QString notification = "T  [INFO]: wlan_notification_acm_scan_complete\n";
+    QString log = m_probe.UnstampedLog();
+    const qsizetype stateLine = log.indexOf("Interface State[0]");
+    EXPECT_EQ(log.count(notification), 1);
+    EXPECT_GT(log.indexOf(notification), stateLine);
+    EXPECT_EQ(log.remove(notification),
+              ReadText(QStringLiteral(EXPECTED_DIR "/default-inventory.log")).remove(notification));
 
     const QJsonObject window = m_probe.Window();
     EXPECT_TRUE(window["result"].toBool());
@@ -188,10 +215,13 @@ TEST_F(InventoryIntegration, RefusedScanIsLoggedWithItsReasonAndTheListIsRead) {
     StartSim(WriteScenario(m_probe.Folder(), OneDeviceScenario("refuse")));
     RunProbe();
     const QString log = m_probe.UnstampedLog();
-    EXPECT_TRUE(
-        log.contains("T  [INFO]: ScanFailed Reason: The wireless service does not allow a scan now (a scan "
-                     "may already be running).\nT  [INFO]: wlan_notification_acm_scan_fail\nT  [INFO]:   "
-                     "Num Entries: 2\n"))
+    // The reason comes first, then the name; the survey may go on meanwhile.
+    const QString failure =
+        "T  [INFO]: ScanFailed Reason: The wireless service does not allow a scan now (a scan "
+        "may already be running).\nT  [INFO]: wlan_notification_acm_scan_fail\n";
+    EXPECT_TRUE(log.contains(failure)) << log.toStdString();
+    EXPECT_TRUE(QString(log).remove(failure).contains("T  [INFO]:   Interface State[0] Not connected\n"
+                                                      "T  [INFO]:   Num Entries: 2\n"))
         << log.toStdString();
     EXPECT_FALSE(log.contains("[ERROR]"));
 }

@@ -10,10 +10,10 @@ CInventoryProbe::CInventoryProbe() {
     QFile::copy(QStringLiteral(INVENTORY_PROBE_PATH), m_program);
 }
 
-bool CInventoryProbe::Run(const QStringList& environment) {
+bool CInventoryProbe::Run(const QStringList& environment, const QStringList& arguments) {
     QProcess process;
     process.setEnvironment(environment);
-    process.start(m_program, {});
+    process.start(m_program, arguments);
     const bool finished = process.waitForFinished(60000);
     m_standardOutput = process.readAllStandardOutput();
     m_standardError = process.readAllStandardError();

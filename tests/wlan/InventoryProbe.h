@@ -13,7 +13,7 @@ public:
     CInventoryProbe();
 
     // Runs the probe with `environment`; false when it did not exit normally.
-    bool Run(const QStringList& environment);
+    bool Run(const QStringList& environment, const QStringList& arguments = {});
 
     // The log with each entry's timestamp replaced by "T".
     QString UnstampedLog() const;

@@ -1,17 +1,62 @@
 #include "TolvaneDlg.h"
 
+#include "res/dialogs/DialogTemplate.h"
+#include "res/main/MainResources.h"
+#include "res/templates/MainWindowTemplate.h"
+#include "ui/dialogs/AboutBox.h"
+#include "ui/dialogs/WindowRegion.h"
+#include "ui/picker/CComboListCtrlExt.h"
+#include "ui/picker/FaceFonts.h"
+#include "ui/picker/ListStyles.h"
+
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
-#include <QLabel>
-#include <QPushButton>
+#include <QPainter>
 
 namespace {
+
+using namespace MainWindowTemplate;
+
 constexpr int kIdCancel = 2;
+const QColor kSkinBlue(175, 199, 223);
+const QColor kListText(0, 0, 127);
+const QColor kTitleText(0, 0, 255);
+
+constexpr DialogBaseUnits kBaseUnits{kBaseUnitX, kBaseUnitY};
+
+const Control& TemplateControl(ControlId id) {
+    for (const Control& control : kControls)
+        if (control.id == id)
+            return control;
+    Q_UNREACHABLE();
 }
 
-CTolvaneDlg::CTolvaneDlg(QWidget* parent) : QDialog(parent, Qt::Window | Qt::FramelessWindowHint) {}
+// Point sizes are meant for the screen's logical resolution, as the platform sizes
+// a font for the window's drawing context.
+int PixelHeightForPoints(const QWidget& widget, int tenthsOfAPoint) {
+    return (tenthsOfAPoint * widget.logicalDpiY() + 360) / 720;
+}
 
-CTolvaneDlg::~CTolvaneDlg() = default;
+} // namespace
+
+CTolvaneDlg::CTolvaneDlg(QWidget* parent)
+    : QDialog(parent, Qt::Window | Qt::FramelessWindowHint), m_aboutButton(this), m_closeButton(this),
+      m_minimizeButton(this), m_mailLink(this), m_homeLink(this), m_ssidPicker(this), m_restartButton(this),
+      m_progress(this), m_passwordEdit(this), m_titleLabel(this), m_ssidLabel(this), m_passwordLabel(this) {
+    m_hIcon = MainResources::ProgramIcon();
+    // The drop-down list is created first so that binding the picker can create its window.
+    m_pPickerList = new CComboListCtrlExt();
+    m_ssidPicker.m_pDropList = m_pPickerList;
+    m_hSkinBitmap = QImage(MainResources::kSkinBitmap);
+    if (!m_hSkinBitmap.isNull())
+        m_hWindowRegion = CreateRegionFromBitmap(m_hSkinBitmap);
+}
+
+CTolvaneDlg::~CTolvaneDlg() {
+    qApp->removeEventFilter(this);
+    delete m_pPickerList;
+}
 
 int CTolvaneDlg::DoModal() {
     OnInitDialog();
@@ -28,23 +73,181 @@ bool CTolvaneDlg::OnInitDialog() {
 }
 
 void CTolvaneDlg::DoDataExchange() {
-    m_titleLabel = new QLabel(QStringLiteral("スタティック"), this);
-    m_titleLabel->setAlignment(Qt::AlignCenter);
-    m_titleLabel->setGeometry(16, 28, 533, 22);
-    m_closeButton = new QPushButton(QStringLiteral("×"), this);
-    m_closeButton->setGeometry(526, 2, 23, 18);
-    connect(m_closeButton, &QPushButton::clicked, this, &CTolvaneDlg::OnBnClickedClose);
+    resize(DialogUnitsToPixels(kWidth, kBaseUnitX, 4) + 2, DialogUnitsToPixels(kHeight, kBaseUnitY, 8) + 2);
+    QFont templateFont(QStringLiteral("MS Sans Serif"));
+    templateFont.setPixelSize(PixelHeightForPoints(*this, 100));
+    setFont(templateFont);
+
+    const auto place = [](QWidget& widget, ControlId id) {
+        const Control& control = TemplateControl(id);
+        // One pixel of thin border frames the client area.
+        widget.setGeometry(
+            DialogRectToPixels(QRect(control.x, control.y, control.width, control.height), kBaseUnits)
+                .translated(1, 1));
+        widget.setFocusPolicy(control.tabStop ? Qt::StrongFocus : Qt::NoFocus);
+        if (*control.text)
+            widget.setProperty("text", QString::fromUtf8(control.text));
+    };
+    place(m_ssidPicker, IDC_SSID);
+    m_ssidPicker.PreSubclassWindow();
+    place(m_restartButton, IDC_RESTART);
+    place(m_progress, IDC_PROGRESS);
+    place(m_passwordEdit, IDC_PASSWORD);
+    place(m_titleLabel, IDC_TITLE);
+    place(m_aboutButton, IDC_ABOUT);
+    place(m_closeButton, IDC_CLOSE);
+    place(m_minimizeButton, IDC_MINIMIZE);
+    place(m_ssidLabel, IDC_SSID_LABEL);
+    place(m_passwordLabel, IDC_PASSWORD_LABEL);
+    place(m_mailLink, IDC_MAIL_LINK);
+    place(m_homeLink, IDC_HOME_LINK);
+
+    m_titleLabel.setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_passwordEdit.setEchoMode(QLineEdit::Password);
+    m_progress.setTextVisible(false);
+    m_progress.setRange(0, 100);
+    m_progress.setValue(0);
+    // Enter never presses a button.
+    for (QPushButton* button :
+         {static_cast<QPushButton*>(&m_restartButton), static_cast<QPushButton*>(&m_aboutButton),
+          static_cast<QPushButton*>(&m_closeButton), static_cast<QPushButton*>(&m_minimizeButton)}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+
+    // Template order is the tab order.
+    QWidget* previous = nullptr;
+    for (const Control& control : kControls) {
+        if (!control.tabStop)
+            continue;
+        QWidget* widget = nullptr;
+        switch (control.id) {
+        case IDC_RESTART:
+            widget = &m_restartButton;
+            break;
+        case IDC_SSID:
+            widget = &m_ssidPicker;
+            break;
+        case IDC_PASSWORD:
+            widget = &m_passwordEdit;
+            break;
+        case IDC_ABOUT:
+            widget = &m_aboutButton;
+            break;
+        default:
+            break;
+        }
+        if (previous && widget)
+            setTabOrder(previous, widget);
+        previous = widget;
+    }
+
+    connect(&m_restartButton, &QPushButton::clicked, this, &CTolvaneDlg::OnBnClickedRestart);
+    connect(&m_ssidPicker, &CCJFlatComboBox::cbnSelChange, this, &CTolvaneDlg::OnCbnSelchangeSsid);
+    m_ssidPicker.SetSelchangeHandler([this] { OnCbnSelchangeSsid(); });
+    connect(&m_minimizeButton, &QPushButton::clicked, this, &CTolvaneDlg::OnBnClickedMinimize);
+    connect(&m_closeButton, &QPushButton::clicked, this, &CTolvaneDlg::OnBnClickedClose);
+    connect(&m_aboutButton, &QPushButton::clicked, this, &CTolvaneDlg::OnBnClickedAbout);
+    qApp->installEventFilter(this);
 }
 
-void CTolvaneDlg::SetUpWindow() { setFixedSize(567, 274); }
+void CTolvaneDlg::SetUpWindow() {
+    if (m_hWindowRegion)
+        setMask(*m_hWindowRegion);
 
-bool CTolvaneDlg::TakeWlanInventory() { return true; }
+    InstallFaceSubstitutes();
+    m_titleFont = QFont(QStringLiteral("MS UI Gothic"));
+    m_titleFont.setPixelSize(PixelHeightForPoints(*this, 120));
+    m_titleLabel.setFont(m_titleFont);
 
-void CTolvaneDlg::MakeFirstSelection() {}
+    setWindowIcon(m_hIcon);
+
+    m_pPickerList->InitSkin();
+    m_pPickerList->SetBkColor(kSkinBlue);
+    m_pPickerList->SetTextColor(kListText);
+    m_pPickerList->ModifyStyle(0, ListStyles::LVS_REPORT);
+    m_pPickerList->SetExtendedStyle(ListStyles::LVS_EX_GRIDLINES | ListStyles::LVS_EX_FULLROWSELECT |
+                                    ListStyles::LVS_EX_INFOTIP);
+    m_pPickerList->InsertColumn(0, QStringLiteral("SSID"), 200);
+    m_pPickerList->InsertColumn(1, QStringLiteral("BSS Network type"), 110);
+    m_pPickerList->InsertColumn(2, QStringLiteral("Signal"), 50);
+    m_pPickerList->InsertColumn(3, QStringLiteral("Security"), 50);
+    m_pPickerList->InsertColumn(4, QStringLiteral("Auth Algorithm"), 100);
+    m_pPickerList->AttachSkinHeader();
+
+    const QColor transparent = MainResources::kTransparentColour;
+    m_aboutButton.SetBitmaps(QImage(MainResources::kAboutBitmap), transparent);
+    m_aboutButton.DrawBorder(false, true);
+    m_closeButton.SetBitmaps(QImage(MainResources::kCloseBitmap), transparent);
+    m_closeButton.DrawBorder(false, true);
+    m_minimizeButton.SetBitmaps(QImage(MainResources::kMinimizeBitmap), transparent);
+    m_minimizeButton.DrawBorder(false, true);
+
+    m_mailLink.SetURL(kMailAddress);
+    m_mailLink.SetUnderline(CHyperLink::Underline::Always);
+    m_homeLink.SetURL(kHomePage);
+    m_homeLink.SetUnderline(CHyperLink::Underline::Always);
+
+    m_titleLabel.SetTextColor(kTitleText);
+    m_titleLabel.SetBackColor(kSkinBlue);
+    m_ssidLabel.SetBackColor(kSkinBlue);
+    m_passwordLabel.SetBackColor(kSkinBlue);
+
+    QPalette progressPalette = m_progress.palette();
+    progressPalette.setColor(QPalette::Base, kSkinBlue);
+    progressPalette.setColor(QPalette::Window, kSkinBlue);
+    m_progress.setPalette(progressPalette);
+}
+
+bool CTolvaneDlg::TakeWlanInventory() {
+    return true;
+}
+
+void CTolvaneDlg::MakeFirstSelection() {
+    m_ssidPicker.setFocus(Qt::OtherFocusReason);
+    OnCbnSelchangeSsid();
+}
+
+void CTolvaneDlg::OnBnClickedRestart() {}
+
+void CTolvaneDlg::OnCbnSelchangeSsid() {}
+
+void CTolvaneDlg::OnBnClickedAbout() {
+    CAboutBox::Show(this);
+}
+
+void CTolvaneDlg::OnBnClickedMinimize() {
+    showMinimized();
+}
 
 void CTolvaneDlg::OnBnClickedClose() {
     m_networkLists.clear();
     done(kIdCancel);
+}
+
+bool CTolvaneDlg::PreTranslateMessage(QObject* receiver, QEvent* event) {
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto* widget = qobject_cast<QWidget*>(receiver);
+    if (!widget || (widget != this && !isAncestorOf(widget)))
+        return false;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    return key == Qt::Key_Escape;
+}
+
+bool CTolvaneDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (PreTranslateMessage(watched, event))
+        return true;
+    return QDialog::eventFilter(watched, event);
+}
+
+void CTolvaneDlg::paintEvent(QPaintEvent* event) {
+    if (m_hSkinBitmap.isNull()) {
+        QDialog::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    painter.drawImage(QPoint(0, 0), m_hSkinBitmap);
 }
 
 void CTolvaneDlg::closeEvent(QCloseEvent* event) {
@@ -52,15 +255,6 @@ void CTolvaneDlg::closeEvent(QCloseEvent* event) {
     event->ignore();
     if (isVisible())
         OnBnClickedClose();
-}
-
-void CTolvaneDlg::keyPressEvent(QKeyEvent* event) {
-    // Escape never closes the window; Enter never presses a button.
-    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 void CTolvaneDlg::reject() {

@@ -1,14 +1,26 @@
 #pragma once
 
+#include "platform/kits/CButtonST.h"
+#include "platform/kits/CHyperLink.h"
+#include "ui/controls/CColorStatic.h"
+#include "ui/controls/CEditFlat.h"
+#include "ui/controls/CXPButton.h"
+#include "ui/picker/CListComboBox.h"
 #include "wlan/NetworkRecord.h"
 
 #include <QDialog>
+#include <QFont>
+#include <QIcon>
+#include <QImage>
+#include <QProgressBar>
+#include <QRegion>
+#include <optional>
 
-class QLabel;
-class QPushButton;
+class CComboListCtrlExt;
 
-// The main window. Its initialisation drives the whole start-up: bind the
-// controls, set the window up, take the Wi-Fi inventory, make the first selection.
+// The main window: a frameless dialog painted with the skin bitmap and shaped by
+// it. Its initialisation drives the whole start-up: bind the controls, set the
+// window up, take the Wi-Fi inventory, make the first selection.
 class CTolvaneDlg : public QDialog {
     Q_OBJECT
 public:
@@ -20,8 +32,15 @@ public:
 
     const NetworkLists& networkLists() const { return m_networkLists; }
 
+    static inline const QString kHomePage = QStringLiteral("https://tolvane.example.org/");
+    static inline const QString kMailAddress = QStringLiteral("mailto:support@tolvane.example.org");
+
 public slots:
+    void OnBnClickedRestart();
+    void OnCbnSelchangeSsid();
+    void OnBnClickedMinimize();
     void OnBnClickedClose();
+    void OnBnClickedAbout();
 
 protected:
     // Returns false when it set the keyboard focus itself.
@@ -32,12 +51,34 @@ protected:
     bool TakeWlanInventory();
     void MakeFirstSelection();
 
+    // The key filter, ahead of the dialog's own key handling: Escape is dropped,
+    // Enter goes to the focused control as an ordinary key.
+    bool PreTranslateMessage(QObject* receiver, QEvent* event);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void reject() override;
 
-private:
+    // Filled by the survey, read by the confirmation, released by OnBnClickedClose.
     NetworkLists m_networkLists;
-    QLabel* m_titleLabel = nullptr;
-    QPushButton* m_closeButton = nullptr;
+
+    QImage m_hSkinBitmap;
+    std::optional<QRegion> m_hWindowRegion;
+    CComboListCtrlExt* m_pPickerList = nullptr;
+    QIcon m_hIcon;
+    QFont m_titleFont;
+
+    CButtonST m_aboutButton;
+    CButtonST m_closeButton;
+    CButtonST m_minimizeButton;
+    CHyperLink m_mailLink;
+    CHyperLink m_homeLink;
+    CListComboBox m_ssidPicker;
+    CXPButton m_restartButton;
+    QProgressBar m_progress;
+    CEditFlat m_passwordEdit;
+    CColorStatic m_titleLabel;
+    CColorStatic m_ssidLabel;
+    CColorStatic m_passwordLabel;
 };

@@ -1,0 +1,78 @@
+#include "res/main/MainResources.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+bool IsKeyColoured(QColor c) {
+    return c.red() <= 17 && c.green() >= 238 && c.blue() <= 17;
+}
+
+// The bits per pixel a BMP file's header records.
+int BmpBitsPerPixel(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray header = file.read(30);
+    if (header.size() < 30 || !header.startsWith("BM"))
+        return -1;
+    return static_cast<unsigned char>(header[28]) | static_cast<unsigned char>(header[29]) << 8;
+}
+
+} // namespace
+
+TEST(MainResources, SkinIsTheFramedWindowColourWithoutKeyPixels) {
+    EXPECT_EQ(BmpBitsPerPixel(MainResources::kSkinBitmap), 24);
+    const QImage skin(MainResources::kSkinBitmap);
+    ASSERT_EQ(skin.size(), QSize(568, 278));
+    int keyPixels = 0;
+    int otherPixels = 0;
+    for (int y = 0; y < skin.height(); ++y)
+        for (int x = 0; x < skin.width(); ++x) {
+            const QColor c = skin.pixelColor(x, y);
+            const bool frame = x == 0 || y == 0 || x == 567 || y == 277;
+            keyPixels += IsKeyColoured(c);
+            otherPixels += c != (frame ? QColor(255, 255, 255) : QColor(175, 199, 223));
+        }
+    EXPECT_EQ(keyPixels, 0);
+    EXPECT_EQ(otherPixels, 0);
+}
+
+TEST(MainResources, ButtonImagesLieOnTheTransparentColour) {
+    for (const QString& path :
+         {MainResources::kMinimizeBitmap, MainResources::kAboutBitmap, MainResources::kCloseBitmap}) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_EQ(BmpBitsPerPixel(path), 24);
+        const QImage image(path);
+        ASSERT_EQ(image.size(), QSize(16, 14));
+        EXPECT_EQ(image.pixelColor(15, 13), MainResources::kTransparentColour);
+        int ink = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                ink += image.pixelColor(x, y) != MainResources::kTransparentColour;
+        EXPECT_GT(ink, 10);
+    }
+}
+
+TEST(MainResources, ProgramIconComesInFourSizes) {
+    const QIcon icon = MainResources::ProgramIcon();
+    EXPECT_EQ(icon.availableSizes(), (QList<QSize>{{16, 16}, {32, 32}, {48, 48}, {256, 256}}));
+    const QImage large(MainResources::kProgramIcon256);
+    ASSERT_EQ(large.size(), QSize(256, 256));
+    EXPECT_EQ(large.pixelColor(0, 0).alpha(), 0);                 // rounded corner
+    EXPECT_EQ(large.pixelColor(128, 190), QColor(255, 255, 255)); // the waves' dot
+}
+
+// Listing the tests happens without ctest's environment, so the offscreen
+// platform is the fallback whenever no platform was chosen.
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,297 @@
+#include "ui/picker/CCJFlatComboBox.h"
+
+#include "ui/picker/SystemMetrics.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+
+namespace {
+constexpr int kHoverTimer = 1;
+constexpr int kHoverPeriodMs = 10;
+constexpr int kEditInset = 3; // the frame rings take three pixels on each side
+
+// A one-pixel frame just inside (left, top)-(right, bottom), right and bottom
+// exclusive: top and left edges in one colour, right and bottom in the other.
+void Frame3d(QPainter& painter, int left, int top, int right, int bottom, const QColor& topLeft,
+             const QColor& bottomRight) {
+    const int cx = right - left;
+    const int cy = bottom - top;
+    if (cx <= 0 || cy <= 0)
+        return;
+    painter.fillRect(QRect(left, top, cx - 1, 1), topLeft);
+    painter.fillRect(QRect(left, top, 1, cy - 1), topLeft);
+    painter.fillRect(QRect(right - 1, top, 1, cy), bottomRight);
+    painter.fillRect(QRect(left, bottom - 1, cx, 1), bottomRight);
+}
+} // namespace
+
+CCJFlatComboBox::CCJFlatComboBox(QWidget* parent)
+    : QComboBox(parent), m_nArrowWidth(SystemMetrics::SM_CXHTHUMB) {
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert); // Enter does not add the typed text as an entry
+    setCompleter(nullptr);                // completion is our own, on every edit
+    setMouseTracking(true);
+    // A press on the drop button leaves the focus where it is; a press in the
+    // text still focuses the combo (see eventFilter).
+    setFocusPolicy(Qt::TabFocus);
+    lineEdit()->installEventFilter(this);
+    m_timer1.setObjectName(QStringLiteral("timer1"));
+    connect(&m_timer1, &QTimer::timeout, this, [this] { OnTimer(kHoverTimer); });
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { OnEditUpdate(); });
+    connect(this, &QComboBox::activated, this, &CCJFlatComboBox::cbnSelChange);
+    OnSysColorChange();
+    PlaceEditField();
+}
+
+QRect CCJFlatComboBox::EditFieldRect() const {
+    return QRect(kEditInset, kEditInset, qMax(0, width() - m_nArrowWidth - 2 * kEditInset),
+                 qMax(0, height() - 2 * kEditInset));
+}
+
+void CCJFlatComboBox::PlaceEditField() {
+    // The combo would lay its text field out by the style; ours sits inside the
+    // flat frame, left of the drop-button strip.
+    if (lineEdit() && lineEdit()->geometry() != EditFieldRect())
+        lineEdit()->setGeometry(EditFieldRect());
+}
+
+void CCJFlatComboBox::OnSysColorChange() {
+    const QPalette system = QGuiApplication::palette();
+    m_clrHighlight = system.color(QPalette::Light);
+    m_clrShadow = system.color(QPalette::Dark);
+    m_clrFace = system.color(QPalette::Button);
+}
+
+void CCJFlatComboBox::CallSelchangeHandler() {
+    if (m_selchangeHandler)
+        m_selchangeHandler();
+}
+
+void CCJFlatComboBox::StopTimer(int nIDEvent) {
+    if (nIDEvent == kHoverTimer)
+        m_timer1.stop();
+}
+
+void CCJFlatComboBox::DrawFlatFrame(int state, const QColor& topLeft, const QColor& bottomRight) {
+    if (!isVisible())
+        return;
+    m_requestedFrame = Frame{state, topLeft, bottomRight};
+    repaint();
+}
+
+void CCJFlatComboBox::PaintFace(QPainter& painter) const {
+    const bool enabled = isEnabled();
+    painter.fillRect(rect(), enabled ? palette().color(QPalette::Base) : m_clrFace);
+    const int w = width();
+    const int h = height();
+    const QRect strip(w - 2 - m_nArrowWidth, 2, m_nArrowWidth, h - 4);
+    painter.fillRect(strip, m_clrFace);
+    // The drop arrow: a small solid triangle in the middle of the strip.
+    const QColor glyph = enabled ? QColor(Qt::black) : m_clrShadow;
+    const QPoint centre = strip.center();
+    for (int row = 0; row < 4; ++row)
+        painter.fillRect(QRect(centre.x() - 3 + row, centre.y() - 1 + row, 7 - 2 * row, 1), glyph);
+}
+
+void CCJFlatComboBox::PaintFlatFrame(QPainter& painter, const Frame& frame) const {
+    int left = 0;
+    int top = 0;
+    int right = width();
+    int bottom = height();
+    const bool enabled = isEnabled();
+    Frame3d(painter, left, top, right, bottom, frame.topLeft, frame.bottomRight);
+
+    ++left, ++top, --right, --bottom;
+    const QColor ring = enabled ? m_clrFace : m_clrHighlight;
+    Frame3d(painter, left, top, right, bottom, ring, ring);
+
+    ++left, ++top, --right, --bottom;
+    left = right - m_nArrowWidth; // the drop-button strip
+    Frame3d(painter, left, top, right, bottom, m_clrFace, m_clrFace);
+
+    ++left, ++top, --right, --bottom;
+    Frame3d(painter, left, top, right, bottom, m_clrFace, m_clrFace);
+
+    if (!enabled)
+        return;
+    switch (frame.state) {
+    case FlatNormal:
+        --top, ++bottom;
+        Frame3d(painter, left, top, right, bottom, m_clrHighlight, m_clrHighlight);
+        --left;
+        Frame3d(painter, left, top, right, bottom, m_clrHighlight, m_clrHighlight);
+        break;
+    case FlatRaised:
+        --top, ++bottom;
+        Frame3d(painter, left, top, right, bottom, m_clrHighlight, m_clrShadow);
+        break;
+    case FlatPressed:
+        --top, ++bottom;
+        ++left, ++top, ++right, ++bottom;
+        Frame3d(painter, left, top, right, bottom, m_clrShadow, m_clrHighlight);
+        break;
+    default:
+        break;
+    }
+}
+
+void CCJFlatComboBox::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    PaintFace(painter);
+    Frame frame{FlatRaised, m_clrShadow, m_clrHighlight};
+    if (m_requestedFrame) {
+        frame = *m_requestedFrame;
+        m_requestedFrame.reset();
+    } else {
+        const QRect onScreen(mapToGlobal(QPoint(0, 0)), size());
+        if (!onScreen.contains(QCursor::pos()) && m_bFocused == 0)
+            frame = Frame{FlatNormal, m_clrFace, m_clrFace};
+    }
+    PaintFlatFrame(painter, frame);
+}
+
+void CCJFlatComboBox::OnTimer(int) {
+    const QPoint p = QCursor::pos();
+    const QRect r(mapToGlobal(QPoint(0, 0)), size());
+    if (m_bButtonHeld == 1) {
+        m_timer1.stop();
+        if (m_bRaised == 1) {
+            DrawFlatFrame(FlatPressed, m_clrShadow, m_clrHighlight);
+            m_bRaised = 0;
+        }
+        return;
+    }
+    if (!r.contains(p) && m_bFocused == 0) {
+        m_timer1.stop();
+        if (m_bRaised == 1) {
+            DrawFlatFrame(FlatNormal, m_clrFace, m_clrFace);
+            m_bRaised = 0;
+        }
+        return;
+    }
+    if (m_bRaised != 1) {
+        m_bRaised = 1;
+        DrawFlatFrame(FlatRaised, m_clrShadow, m_clrHighlight);
+    }
+}
+
+void CCJFlatComboBox::mouseMoveEvent(QMouseEvent* event) {
+    m_timer1.start(kHoverPeriodMs);
+    OnTimer(kHoverTimer);
+    QComboBox::mouseMoveEvent(event);
+}
+
+void CCJFlatComboBox::mousePressEvent(QMouseEvent* event) {
+    m_bButtonHeld = 1;
+    QComboBox::mousePressEvent(event);
+}
+
+void CCJFlatComboBox::mouseReleaseEvent(QMouseEvent* event) {
+    m_bButtonHeld = 0;
+    update();
+    QComboBox::mouseReleaseEvent(event);
+}
+
+void CCJFlatComboBox::focusInEvent(QFocusEvent* event) {
+    QComboBox::focusInEvent(event);
+    OnSetFocus();
+}
+
+void CCJFlatComboBox::focusOutEvent(QFocusEvent* event) {
+    QComboBox::focusOutEvent(event);
+    OnKillFocus();
+}
+
+void CCJFlatComboBox::OnSetFocus() {
+    m_bFocused = 1;
+    DrawFlatFrame(FlatRaised, m_clrShadow, m_clrHighlight);
+}
+
+void CCJFlatComboBox::OnKillFocus() {
+    // The main window reads the combo's text while the combo still counts as focused.
+    CallSelchangeHandler();
+    m_bFocused = 0;
+    DrawFlatFrame(FlatNormal, m_clrFace, m_clrFace);
+}
+
+void CCJFlatComboBox::OnEditUpdate() {
+    if (m_bCompleteTyping == 0)
+        return;
+    QLineEdit* edit = lineEdit();
+    const QString text = edit->text();
+    const int n = static_cast<int>(text.size());
+    const int start = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
+    const int end = edit->hasSelectedText() ? edit->selectionEnd() : edit->cursorPosition();
+
+    // The first entry that begins with the text, in any letter case, replaces it.
+    const int found = findText(text, Qt::MatchStartsWith);
+    if (found >= 0) {
+        setCurrentIndex(found);
+        edit->setText(itemText(found));
+    } else {
+        edit->setText(text);
+        edit->setSelection(start, end - start);
+    }
+    // Keep a selection inside the typed text; otherwise select what the completion added.
+    if (end < n) {
+        edit->setSelection(start, end - start);
+    } else {
+        edit->setSelection(n, static_cast<int>(edit->text().size()) - n);
+    }
+    CallSelchangeHandler();
+}
+
+bool CCJFlatComboBox::PreTranslateMessage(QEvent* event) {
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    // Alt characters (menu mnemonics) are dropped.
+    return (key->modifiers() & Qt::AltModifier) && !key->text().isEmpty();
+}
+
+bool CCJFlatComboBox::event(QEvent* event) {
+    if (PreTranslateMessage(event))
+        return true;
+    return QComboBox::event(event);
+}
+
+bool CCJFlatComboBox::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == lineEdit()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            setFocus(Qt::MouseFocusReason);
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+            PlaceEditField();
+            break;
+        default:
+            break;
+        }
+    }
+    return QComboBox::eventFilter(watched, event);
+}
+
+void CCJFlatComboBox::changeEvent(QEvent* event) {
+    QComboBox::changeEvent(event);
+    switch (event->type()) {
+    case QEvent::PaletteChange:
+    case QEvent::ApplicationPaletteChange:
+        OnSysColorChange();
+        break;
+    case QEvent::StyleChange:
+    case QEvent::FontChange:
+        PlaceEditField();
+        break;
+    default:
+        break;
+    }
+}
+
+void CCJFlatComboBox::resizeEvent(QResizeEvent* event) {
+    QComboBox::resizeEvent(event);
+    PlaceEditField();
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QColor>
+#include <QComboBox>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+// An editable combo box with a flat look: its frame is drawn flat while the
+// pointer is away and raised while the pointer is over it or it has the focus.
+// Typed text is completed against the entries. After every edit and whenever it
+// loses the focus it calls the selection handler the main window gave it, so
+// that the password saved for the SSID now shown is loaded.
+class CCJFlatComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    enum FlatState { FlatNormal = 1, FlatRaised = 2, FlatPressed = 3 };
+
+    explicit CCJFlatComboBox(QWidget* parent = nullptr);
+
+    // The main window's handler of the combo's selection change, called directly
+    // (not queued) after each edit and on focus loss, before the look changes.
+    void SetSelchangeHandler(std::function<void()> handler) { m_selchangeHandler = std::move(handler); }
+
+    // Draws the frame in the given state at once.
+    void DrawFlatFrame(int state, const QColor& topLeft, const QColor& bottomRight);
+
+    // The hover check, run on every tick of a combo timer.
+    virtual void OnTimer(int nIDEvent);
+
+    // The part of the combo that shows the text (left of the drop button).
+    QRect EditFieldRect() const;
+
+signals:
+    // The standard selection change: the combo's own entry chosen by hand.
+    void cbnSelChange();
+
+protected:
+    // Key handling ahead of the combo's own; true means the key is dropped.
+    virtual bool PreTranslateMessage(QEvent* event);
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+    void OnSetFocus();
+    void OnKillFocus();
+    void OnEditUpdate();
+    void OnSysColorChange();
+    void CallSelchangeHandler();
+    void StopTimer(int nIDEvent);
+
+    int m_nArrowWidth;
+    int m_bButtonHeld = 0;
+    int m_bRaised = 0;
+    int m_bFocused = 0;
+    int m_bCompleteTyping = 1;
+    QColor m_clrHighlight;
+    QColor m_clrShadow;
+    QColor m_clrFace;
+    QTimer m_timer1{this}; // hover tracking, 10 ms
+
+private:
+    struct Frame {
+        int state;
+        QColor topLeft;
+        QColor bottomRight;
+    };
+    void PaintFlatFrame(QPainter& painter, const Frame& frame) const;
+    void PaintFace(QPainter& painter) const;
+    void PlaceEditField();
+
+    std::function<void()> m_selchangeHandler;
+    std::optional<Frame> m_requestedFrame; // a frame asked for by DrawFlatFrame, for the next paint
+};

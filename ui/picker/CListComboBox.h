@@ -1,0 +1,61 @@
+#pragma once
+
+#include "ui/picker/CCJFlatComboBox.h"
+
+class CComboListCtrl;
+
+// The network picker: a flat editable combo whose drop-down is a separate
+// multi-column list (m_pDropList, owned by the main window). Choosing a row puts
+// its SSID into the combo's text; the combo keeps only that last choice as its
+// single entry.
+class CListComboBox : public CCJFlatComboBox {
+    Q_OBJECT
+public:
+    explicit CListComboBox(QWidget* parent = nullptr);
+    // The owner's usual way: the drop-down object first, then the attachment.
+    CListComboBox(CComboListCtrl* pDropList, QWidget* parent);
+
+    // Attaching the combo to its window: creates the drop-down window owned by
+    // the combo's parent window. Needs m_pDropList and a parent.
+    virtual void PreSubclassWindow();
+
+    virtual void OpenDropList();
+    // Makes text the only entry (keeping the entry's data) and shows it; returns the index selected.
+    virtual int SetChosenText(const QString& text);
+    // Item data of the single entry; -1 unless there is exactly one entry.
+    virtual int SetChosenData(qintptr data);
+    virtual qintptr GetChosenData() const;
+    // Removes the entry and clears the text.
+    void ResetContent();
+
+    int GetMinDropHeight() const { return m_nMinDropHeight; }
+    bool IsDroppedDownFlag() const { return m_bDroppedDown != 0; }
+
+    // Every request to show the combo's own list opens the drop-down instead.
+    void showPopup() override;
+    void OnTimer(int nIDEvent) override;
+
+    CComboListCtrl* m_pDropList = nullptr; // not owned
+
+signals:
+    // The drop-down is about to open.
+    void lcbnDropDown();
+    // The drop-down has closed.
+    void cbnCloseUp();
+
+protected:
+    bool PreTranslateMessage(QEvent* event) override;
+    bool event(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+    void OnDropListClosed();
+
+private:
+    void SelectEntry(int index);
+    void ToggleDropList();
+
+    int m_bDroppedDown = 0;
+    int m_nMinDropHeight = 150;
+};
