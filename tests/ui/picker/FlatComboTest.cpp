@@ -207,7 +207,8 @@ TEST_F(FlatComboFixture, TypeAheadCompletionTable) {
 TEST_F(FlatComboFixture, AltCharactersAreDropped) {
     combo->setFocus();
     combo->clearEditText();
-    QTest::keyClick(combo, Qt::Key_A, Qt::AltModifier);
+    QTest::qWait(5);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::AltModifier);
     EXPECT_EQ(combo->lineEdit()->text(), QString());
     EXPECT_TRUE(calls.empty());
 }

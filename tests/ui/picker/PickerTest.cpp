@@ -99,7 +99,7 @@ TEST_F(PickerFixture, DownAndF4OpenTheDropDown) {
         QSignalSpy dropDowns(picker, &CListComboBox::lcbnDropDown);
         picker->setFocus();
         QTest::qWait(5);
-        QTest::keyClick(picker, key);
+        QTest::keyClick(QApplication::focusWidget(), key); // where the keyboard really goes
         EXPECT_EQ(dropDowns.count(), 1) << key;
         EXPECT_TRUE(list->isVisible()) << key;
         EXPECT_TRUE(QTest::qWaitFor([this] { return list->hasFocus(); }, 2000)) << key;
