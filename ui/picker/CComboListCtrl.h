@@ -33,6 +33,7 @@ protected:
     virtual bool PreTranslateMessage(QEvent* event);
     bool event(QEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
     void GiveFocusToCombo();
 

@@ -84,6 +84,18 @@ TEST_F(PickerFixture, MousePressTogglesTheDropDown) {
     EXPECT_EQ(textsAtClose.size(), 1u);
 }
 
+TEST_F(PickerFixture, ClickInTheTextFocusesTheCombo) {
+    QTest::mouseClick(picker->lineEdit(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(picker->hasFocus());
+    EXPECT_FALSE(list->isVisible()); // only the drop button's part opens the list
+}
+
+TEST_F(PickerFixture, CloseRequestToTheDropDownIsDropped) {
+    OpenByKey();
+    EXPECT_FALSE(list->close()); // Alt+F4 by the window manager
+    EXPECT_TRUE(list->isVisible());
+}
+
 TEST_F(PickerFixture, PressAfterKeyboardOpeningStillEndsClosed) {
     OpenByKey();
     EXPECT_FALSE(picker->IsDroppedDownFlag()); // only a press sets it
