@@ -1,6 +1,6 @@
 #include "ui/picker/CCJFlatComboBox.h"
 
-#include "ui/picker/SystemMetrics.h"
+#include "ui/controls/SystemMetrics.h"
 
 #include <QCursor>
 #include <QGuiApplication>
