@@ -29,10 +29,12 @@ QRegion RegionThroughQtMask(const QImage& bitmap) {
     QImage mask(pixels.size(), QImage::Format_MonoLSB);
     mask.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)}); // color0, color1
     mask.fill(0);
-    for (int y = 0; y < pixels.height(); ++y) {
+    const int width = pixels.width();
+    const int height = pixels.height();
+    for (int y = 0; y < height; ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
         uchar* bits = mask.scanLine(y);
-        for (int x = 0; x < pixels.width(); ++x)
+        for (int x = 0; x < width; ++x)
             if (!IsKeyColour(row[x]))
                 bits[x >> 3] |= static_cast<uchar>(1u << (x & 7));
     }
