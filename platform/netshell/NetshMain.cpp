@@ -18,7 +18,9 @@ CNetshCommands::Outcome Carry(NetshRequest& request) {
     return std::visit(
         Overloaded{
             [](const NetshRefusal& refusal) {
-                return CNetshCommands::Outcome{false, refusal.reason + "."};
+                QString message = refusal.reason + ".";
+                message[0] = message[0].toUpper();
+                return CNetshCommands::Outcome{false, message};
             },
             [&](const NetshDisconnect&) { return commands.Disconnect(); },
             [&](const NetshSetAdapter& set) { return commands.SetAdapter(set.adapter, set.enable); },

@@ -130,6 +130,67 @@ TEST_F(NetshSimTest, SetProfileKeyUpdatesOrCreatesTheConnection) {
     EXPECT_EQ(Netsh("wlan set profileparameter name=Home").exitCode, 1);
 }
 
+// NetworkManager hands out addresses and routes in nested D-Bus types; an update must
+// send every one of them back with its exact type, or the profile loses its setup.
+TEST_F(NetshSimTest, SetProfileKeyKeepsNestedSettings) {
+    QProcess add;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DBUS_SYSTEM_BUS_ADDRESS", m_sim.Address());
+    add.setProcessEnvironment(environment);
+    add.start("/usr/bin/python3", {"-c", R"(
+import dbus, os
+bus = dbus.bus.BusConnection(os.environ['DBUS_SYSTEM_BUS_ADDRESS'])
+settings = dbus.Interface(bus.get_object('org.freedesktop.NetworkManager', '/org/freedesktop/NetworkManager/Settings'),
+                          'org.freedesktop.NetworkManager.Settings')
+settings.AddConnection(dbus.Dictionary({
+    'connection': dbus.Dictionary({'id': 'Static', 'type': '802-11-wireless'}, signature='sv'),
+    '802-11-wireless': dbus.Dictionary({'ssid': dbus.ByteArray(b'Static')}, signature='sv'),
+    'ipv4': dbus.Dictionary({'method': 'manual',
+        'addresses': dbus.Array([dbus.Array([dbus.UInt32(16820416), dbus.UInt32(24), dbus.UInt32(16885952)],
+                                            signature='u')], signature='au'),
+        'address-data': dbus.Array([dbus.Dictionary({'address': '192.168.0.1', 'prefix': dbus.UInt32(24)},
+                                                    signature='sv')], signature='a{sv}'),
+        'dns-search': dbus.Array(['example.org'], signature='s')}, signature='sv'),
+    'ipv6': dbus.Dictionary({'method': 'manual', 'addresses': dbus.Array([dbus.Struct(
+        (dbus.ByteArray(b'\xfd' + bytes(14) + b'\x01'), dbus.UInt32(64), dbus.ByteArray(bytes(16))))],
+        signature='(ayuay)')}, signature='sv'),
+}, signature='sa{sv}'))
+)"});
+    ASSERT_TRUE(add.waitForFinished(20000));
+    ASSERT_EQ(add.exitCode(), 0) << add.readAllStandardError().toStdString();
+
+    const Result update = Netsh("wlan set profileparameter name=Static keyMaterial=static-key-1");
+    EXPECT_EQ(update.exitCode, 0) << update.output.toStdString();
+    const QJsonObject settings = m_sim.Connection("Static");
+    EXPECT_EQ(Field(settings, "802-11-wireless-security", "psk").toString(), "static-key-1");
+    const QJsonObject ipv4 = settings.value("ipv4").toObject();
+    EXPECT_EQ(ipv4.value("addresses"), QJsonArray({QJsonArray({16820416, 24, 16885952})}));
+    EXPECT_EQ(ipv4.value("address-data").toArray().first().toObject().value("address").toString(),
+              "192.168.0.1");
+    EXPECT_EQ(ipv4.value("dns-search"), QJsonArray({"example.org"}));
+    const QJsonArray ipv6 = Field(settings, "ipv6", "addresses").toArray();
+    ASSERT_EQ(ipv6.size(), 1);
+    EXPECT_EQ(ipv6.first().toArray().at(1).toInt(), 64);
+
+    // And with their D-Bus types, as NetworkManager itself would check them.
+    QProcess types;
+    types.setProcessEnvironment(environment);
+    types.start("/usr/bin/python3", {"-c", R"(
+import dbus, os
+bus = dbus.bus.BusConnection(os.environ['DBUS_SYSTEM_BUS_ADDRESS'])
+settings = dbus.Interface(bus.get_object('org.freedesktop.NetworkManager', '/org/freedesktop/NetworkManager/Settings'),
+                          'org.freedesktop.NetworkManager.Settings')
+for path in settings.ListConnections():
+    s = bus.get_object('org.freedesktop.NetworkManager', path).GetSettings(
+        dbus_interface='org.freedesktop.NetworkManager.Settings.Connection')
+    if s['connection']['id'] == 'Static':
+        print(s['ipv4']['addresses'].signature, s['ipv4']['address-data'].signature,
+              s['ipv4']['dns-search'].signature, s['ipv6']['addresses'].signature)
+)"});
+    ASSERT_TRUE(types.waitForFinished(20000));
+    EXPECT_EQ(types.readAllStandardOutput().trimmed(), "au a{sv} s (ayuay)");
+}
+
 TEST_F(NetshSimTest, ConnectActivatesTheProfile) {
     EXPECT_EQ(Netsh("wlan connect name=Guest").exitCode, 0);
     EXPECT_EQ(m_sim.ActiveId("wlan0"), "Guest");

@@ -68,6 +68,14 @@ TEST_F(HiddenCommandTest, LogsCreationResultAndExitCode) {
     Script("path", "exit0", "exit 0");
     Script("path", "exit3", "exit 3");
     Script("path", "killed", "kill -TERM $$");
+    {
+        // Runnable by its mode, but not a program the kernel can start.
+        QFile garbage(Folder("path") + "/garbage");
+        ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+        garbage.write("exit 5\n");
+        garbage.close();
+        garbage.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    }
     struct Case {
         QString line;
         int created;
@@ -77,6 +85,7 @@ TEST_F(HiddenCommandTest, LogsCreationResultAndExitCode) {
         {"exit3 with arguments", 1, "T  [INFO]: Return=1, dwExitCode=3\n"},
         {"killed", 1, "T  [INFO]: Return=1, dwExitCode=143\n"},
         {"no-such-program-here", 0, "T  [INFO]: Return=0, dwExitCode=-1\n"},
+        {"garbage", 0, "T  [INFO]: Return=0, dwExitCode=-1\n"},
         {"", 0, "T  [INFO]: Return=0, dwExitCode=-1\n"},
     };
     QString expected;
