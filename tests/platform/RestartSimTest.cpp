@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -44,14 +45,55 @@ private:
     const CSimulatedWifi& m_sim;
 };
 
+// Put before cmd and netsh on the search path: records each call's arguments and
+// standard input, then hands over to the real program with the same of both.
+constexpr char kRecorder[] = R"(#!/bin/sh
+call=$(mktemp "$RECORD/call.XXXXXX")
+printf '%s\0' "${0##*/}" "$@" > "$call.argv"
+cat > "$call.input"
+exec "$STANDINS/${0##*/}" "$@" < "$call.input"
+)";
+
+struct RecordedCall {
+    QByteArray arguments; // each followed by a zero byte
+    QByteArray input;
+};
+
+std::vector<RecordedCall> RecordedCalls(const QString& folder) {
+    std::vector<RecordedCall> calls;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList({"*.argv"}, QDir::Files)) {
+        QFile arguments(dir.filePath(name));
+        QFile input(dir.filePath(name.chopped(5) + ".input"));
+        if (arguments.open(QIODevice::ReadOnly) && input.open(QIODevice::ReadOnly))
+            calls.push_back({arguments.readAll(), input.readAll()});
+    }
+    return calls;
+}
+
 TEST(RestartAgainstSimulation, ReconnectsWithTheTypedKeyAndRemembersIt) {
     CSimulatedWifi sim(kScenario);
     ASSERT_TRUE(sim.IsRunning());
     QTemporaryDir home;
     setenv("XDG_CONFIG_HOME", home.path().toUtf8().constData(), 1);
     setenv("DBUS_SYSTEM_BUS_ADDRESS", sim.Address().toUtf8().constData(), 1);
-    // The stand-ins live beside the program; this test program lives elsewhere.
-    setenv("PATH", (STANDIN_FOLDER ":" + qEnvironmentVariable("PATH")).toUtf8().constData(), 1);
+    // The stand-ins live beside the program; this test program lives elsewhere. The
+    // recorders come first, so every command the runner starts goes through them.
+    QTemporaryDir recorders;
+    const QString record = recorders.filePath("calls");
+    ASSERT_TRUE(QDir().mkpath(record));
+    for (const char* name : {"cmd", "netsh"}) {
+        QFile recorder(recorders.filePath(name));
+        ASSERT_TRUE(recorder.open(QIODevice::WriteOnly));
+        recorder.write(kRecorder);
+        recorder.close();
+        recorder.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    }
+    setenv("RECORD", record.toUtf8().constData(), 1);
+    setenv("STANDINS", STANDIN_FOLDER, 1);
+    setenv("PATH",
+           (recorders.path() + ":" STANDIN_FOLDER ":" + qEnvironmentVariable("PATH")).toUtf8().constData(),
+           1);
 
     const QString logPath = QString::fromStdString(CLogFile::ProgramFolder()) + CLogFile::kFileName;
     const qint64 logStart = QFile(logPath).size();
@@ -80,6 +122,22 @@ TEST(RestartAgainstSimulation, ReconnectsWithTheTypedKeyAndRemembersIt) {
     EXPECT_EQ(window.activeAfterStep[0], "");                   // disconnected
     EXPECT_EQ(window.activeAfterStep[4], "Cafe \"Blue\" 100%"); // connected with the typed key
     EXPECT_TRUE(sim.State().value("wireless_enabled").toBool());
+
+    // The key travelled on step 4's standard input only, never on a command line.
+    const std::vector<RecordedCall> calls = RecordedCalls(record);
+    ASSERT_EQ(calls.size(), 7u);
+    int keyCalls = 0;
+    for (const RecordedCall& call : calls) {
+        EXPECT_FALSE(call.arguments.contains("typed")) << call.arguments.toStdString();
+        if (call.arguments.contains(QByteArray("keyMaterial=*\0", 14))) {
+            ++keyCalls;
+            EXPECT_TRUE(call.arguments.startsWith(QByteArray("netsh\0wlan\0set\0profileparameter\0", 32)));
+            EXPECT_EQ(call.input, "typed $(key) \\\" 100%");
+        } else {
+            EXPECT_EQ(call.input, "") << call.arguments.toStdString();
+        }
+    }
+    EXPECT_EQ(keyCalls, 1);
 
     std::string recalled;
     CPasswordStore later;
