@@ -229,6 +229,43 @@ TEST_F(NetshSimTest, ConnectWaitsForTheRadioToComeBack) {
     EXPECT_EQ(m_sim.ActiveId("wlan0"), "Home");
 }
 
+// As NetworkManager does when the radio comes back: each device reconnects the
+// connection set to connect automatically that was last active on it, among those
+// whose network it sees; otherwise it stays disconnected.
+TEST_F(NetshSimTest, RadioOnReconnectsTheLatestAutomaticConnectionInSight) {
+    CSimulatedWifi sim(R"({
+      "devices": [
+        {"interface": "wlan0", "access_points": [{"ssid": "A"}, {"ssid": "B"}, {"ssid": "Manual"}]},
+        {"interface": "wlan1", "access_points": [{"ssid": "A"}]}
+      ],
+      "connections": [{"id": "A", "ssid": "A"}, {"id": "B", "ssid": "B"}, {"id": "Away", "ssid": "Away"},
+                      {"id": "Manual", "ssid": "Manual", "autoconnect": false}]
+    })");
+    ASSERT_TRUE(sim.IsRunning());
+    struct Case {
+        QStringList connected; // in this order, before the radio goes off
+        QString expected;      // on wlan0 once it is back on
+    } cases[] = {
+        {{}, ""},                                              // nothing was ever active
+        {{"A"}, "A"},    {{"A", "B"}, "B"}, {{"Manual"}, "B"}, // not to connect automatically
+        {{"Away"}, "B"},                                       // out of sight
+        {{"A"}, "A"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.connected.join(',').toStdString());
+        for (const QString& id : c.connected)
+            ASSERT_EQ(Run("netsh", {"wlan", "connect", "name=" + id}, sim.Address()).exitCode, 0);
+        ASSERT_EQ(
+            Run("netsh", {"interface", "set", "interface", "Wi-Fi", "disabled"}, sim.Address()).exitCode, 0);
+        EXPECT_EQ(sim.ActiveId("wlan0"), "");
+        ASSERT_EQ(Run("netsh", {"interface", "set", "interface", "Wi-Fi", "enabled"}, sim.Address()).exitCode,
+                  0);
+        EXPECT_EQ(sim.ActiveId("wlan0"), c.expected);
+        // A sees A too, but nothing was ever active there.
+        EXPECT_EQ(sim.ActiveId("wlan1"), "");
+    }
+}
+
 TEST_F(NetshSimTest, HostileNamesAndKeysArriveUnchangedThroughSteps4And5) {
     struct Case {
         std::string ssid, key;

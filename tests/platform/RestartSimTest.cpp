@@ -17,6 +17,8 @@ namespace {
 const QByteArray kScenario = R"({
   "devices": [{"interface": "wlan0", "active": "Office",
                "access_points": [{"ssid": "Cafe \"Blue\" 100%", "bssid": "0A:00:00:00:00:02", "strength": 60,
+                                  "security": "wpa2-psk"},
+                                 {"ssid": "Office", "bssid": "0A:00:00:00:00:03", "strength": 70,
                                   "security": "wpa2-psk"}]}],
   "connections": [{"id": "Office", "ssid": "Office", "key_mgmt": "wpa-psk", "psk": "office key"},
                   {"id": "Cafe \"Blue\" 100%", "ssid": "Cafe \"Blue\" 100%", "key_mgmt": "wpa-psk",
@@ -119,8 +121,14 @@ TEST(RestartAgainstSimulation, ReconnectsWithTheTypedKeyAndRemembersIt) {
               "typed $(key) \\\" 100%");
     EXPECT_TRUE(cafe.value("connection").toObject().value("autoconnect").toBool());
     ASSERT_EQ(window.activeAfterStep.size(), 7u);
-    EXPECT_EQ(window.activeAfterStep[0], "");                   // disconnected
+    EXPECT_EQ(window.activeAfterStep[0], "");       // disconnected
+    EXPECT_EQ(window.activeAfterStep[2], "Office"); // the radio's restart brings back the last one
     EXPECT_EQ(window.activeAfterStep[4], "Cafe \"Blue\" 100%"); // connected with the typed key
+    EXPECT_EQ(window.activeAfterStep[5], "");                   // radio off
+    // Radio on: the chosen network, now the latest and set to connect automatically,
+    // comes back with the typed key.
+    EXPECT_EQ(window.activeAfterStep[6], "Cafe \"Blue\" 100%");
+    EXPECT_EQ(sim.ActiveId("wlan0"), "Cafe \"Blue\" 100%");
     EXPECT_TRUE(sim.State().value("wireless_enabled").toBool());
 
     // The key travelled on step 4's standard input only, never on a command line.
