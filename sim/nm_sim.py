@@ -2,7 +2,7 @@
 from a scenario file, with what the template lacks of NetworkManager's documented
 behaviour added: scans that end by updating LastScan, GetSecrets in its documented
 shape, Update/Update2, AddConnection, device Disconnect, the WirelessEnabled radio
-switch, and ActivateConnection.
+switch with the reconnection that follows it, and ActivateConnection.
 
 The state can be read back with org.tolvane.SimulatedWifi.GetState on
 /org/freedesktop (a JSON text), see sim/README.md.
@@ -93,6 +93,10 @@ def _plain(value):
     return str(value)
 
 
+def _connection_ssid(settings):
+    return bytes(int(b) for b in settings.get('802-11-wireless', {}).get('ssid', b''))
+
+
 def _ssid_bytes(text=None, hex_text=None):
     if hex_text is not None:
         return bytes.fromhex(hex_text)
@@ -110,6 +114,7 @@ class Simulation:
         self.scan_behaviour = {}   # device path -> complete | refuse | never
         self.scan_requests = {}    # device path -> count
         self.connections = []      # connection paths in order
+        self.activated = {}        # device path -> connection path -> number of its last activation there
         self.active_count = 0
         self.connection_count = 0
 
@@ -385,8 +390,9 @@ class Simulation:
             self.disconnect_device(device_path)
 
         self.active_count += 1
+        self.activated.setdefault(device_path, {})[connection_path] = self.active_count
         active_path = f'/org/freedesktop/NetworkManager/ActiveConnection/{self.active_count}'
-        ssid = bytes(int(b) for b in settings.get('802-11-wireless', {}).get('ssid', b''))
+        ssid = _connection_ssid(settings)
         ap_path = '/'
         for candidate in device.props[WIRELESS_IFACE]['AccessPoints']:
             if bytes(dbusmock.get_object(candidate).props[AP_IFACE]['Ssid']) == ssid:
@@ -443,12 +449,35 @@ class Simulation:
 
     def set_wireless_enabled(self, enabled):
         manager = self.manager()
+        turned_on = enabled and not self.wireless_enabled()
         self.update_props(manager, MANAGER_IFACE, {'WirelessEnabled': dbus.Boolean(enabled)})
         for device_path in self.devices:
             if enabled:
                 self.set_device_state(device_path, STATE_DISCONNECTED, REASON_NONE)
             else:
                 self.disconnect_device(device_path, STATE_UNAVAILABLE, REASON_RADIO_OFF)
+        if turned_on:
+            for device_path in self.devices:
+                self.autoconnect(device_path)
+
+    def autoconnect(self, device_path):
+        '''What NetworkManager does once a device is available again: it activates, of the
+        connections set to connect automatically whose network the device sees, the one
+        most recently active on that device; nothing when there is none.'''
+        if self.active_connection_of(device_path):
+            return
+        device = dbusmock.get_object(device_path)
+        seen = {bytes(dbusmock.get_object(ap).props[AP_IFACE]['Ssid'])
+                for ap in device.props[WIRELESS_IFACE]['AccessPoints']}
+        candidates = []
+        for connection_path, number in self.activated.get(device_path, {}).items():
+            if connection_path not in self.connections:
+                continue
+            settings = dbusmock.get_object(connection_path).nm_settings
+            if bool(settings['connection'].get('autoconnect', True)) and _connection_ssid(settings) in seen:
+                candidates.append((number, connection_path))
+        if candidates:
+            self.activate(max(candidates)[1], device_path)
 
     def manager_property_set(self, obj, iface, name, value):
         if str(iface) == MANAGER_IFACE and str(name) == 'WirelessEnabled':
