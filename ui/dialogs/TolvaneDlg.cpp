@@ -3,15 +3,19 @@
 #include "res/dialogs/DialogTemplate.h"
 #include "res/main/MainResources.h"
 #include "res/templates/MainWindowTemplate.h"
+#include "restart/RestartController.h"
 #include "ui/dialogs/AboutBox.h"
+#include "ui/dialogs/MsgDlg.h"
 #include "ui/dialogs/WindowRegion.h"
 #include "ui/picker/CComboListCtrlExt.h"
-#include "ui/picker/FaceFonts.h"
+#include "ui/controls/FaceFonts.h"
 #include "ui/picker/ListStyles.h"
+#include "wlan/WlanInventory.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QPainter>
 
 namespace {
@@ -51,6 +55,7 @@ CTolvaneDlg::CTolvaneDlg(QWidget* parent)
     m_hSkinBitmap = QImage(MainResources::kSkinBitmap);
     if (!m_hSkinBitmap.isNull())
         m_hWindowRegion = CreateRegionFromBitmap(m_hSkinBitmap);
+    m_restart = std::make_unique<CRestartController>(*this);
 }
 
 CTolvaneDlg::~CTolvaneDlg() {
@@ -200,17 +205,80 @@ void CTolvaneDlg::SetUpWindow() {
 }
 
 bool CTolvaneDlg::TakeWlanInventory() {
-    return true;
+    return ::TakeWlanInventory(*this);
 }
 
 void CTolvaneDlg::MakeFirstSelection() {
+    // Start on the first network listed, so the user sees its SSID and saved password.
+    if (m_pPickerList->GetItemCount() > 0)
+        m_ssidPicker.SetChosenText(m_pPickerList->GetItemText(0, 0));
     m_ssidPicker.setFocus(Qt::OtherFocusReason);
     OnCbnSelchangeSsid();
 }
 
-void CTolvaneDlg::OnBnClickedRestart() {}
+void CTolvaneDlg::OnBnClickedRestart() {
+    m_restart->OnBnClickedRestart();
+}
 
-void CTolvaneDlg::OnCbnSelchangeSsid() {}
+void CTolvaneDlg::OnCbnSelchangeSsid() {
+    m_restart->OnCbnSelchangeSsid();
+}
+
+void CTolvaneDlg::SetTitleText(const std::string& text) {
+    m_titleLabel.setText(QString::fromStdString(text));
+}
+
+void CTolvaneDlg::InsertPickerItem(int row, const std::string& text) {
+    m_pPickerList->InsertItem(row, QString::fromStdString(text));
+}
+
+void CTolvaneDlg::SetPickerItemText(int row, int column, const std::string& text) {
+    m_pPickerList->SetItemText(row, column, QString::fromStdString(text));
+}
+
+void CTolvaneDlg::ShowWlanErrorBox(const std::string& text) {
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("WLAN error"), QString::fromStdString(text),
+                    QMessageBox::Ok, this);
+    box.exec();
+}
+
+std::string CTolvaneDlg::SsidText() const {
+    return m_ssidPicker.currentText().toStdString();
+}
+
+std::string CTolvaneDlg::PasswordText() const {
+    return m_passwordEdit.text().toStdString();
+}
+
+void CTolvaneDlg::SetPasswordText(const std::string& text) {
+    m_passwordEdit.setText(QString::fromStdString(text));
+}
+
+void CTolvaneDlg::EnableRestartButton(bool enable) {
+    m_restartButton.setEnabled(enable);
+}
+
+void CTolvaneDlg::EnablePasswordField(bool enable) {
+    m_passwordEdit.setEnabled(enable);
+}
+
+void CTolvaneDlg::SetProgressRange(int lower, int upper) {
+    m_progress.setRange(lower, upper);
+}
+
+void CTolvaneDlg::SetProgressPosition(int position) {
+    m_progress.setValue(position);
+}
+
+bool CTolvaneDlg::ConfirmRestart(const std::string& ssid) {
+    return CMsgDlg::Confirm(this, m_networkLists, ssid);
+}
+
+void CTolvaneDlg::ShowInformation(const std::string& text, const std::string& caption) {
+    QMessageBox box(QMessageBox::Information, QString::fromStdString(caption), QString::fromStdString(text),
+                    QMessageBox::Ok, this);
+    box.exec();
+}
 
 void CTolvaneDlg::OnBnClickedAbout() {
     CAboutBox::Show(this);
@@ -221,6 +289,9 @@ void CTolvaneDlg::OnBnClickedMinimize() {
 }
 
 void CTolvaneDlg::OnBnClickedClose() {
+    // A restart in progress runs to its end; the window closes only after it.
+    if (m_restart->IsRunning())
+        return;
     m_networkLists.clear();
     done(kIdCancel);
 }

@@ -2,10 +2,12 @@
 
 #include "platform/kits/CButtonST.h"
 #include "platform/kits/CHyperLink.h"
+#include "restart/RestartView.h"
 #include "ui/controls/CColorStatic.h"
 #include "ui/controls/CEditFlat.h"
 #include "ui/controls/CXPButton.h"
 #include "ui/picker/CListComboBox.h"
+#include "wlan/InventoryView.h"
 #include "wlan/NetworkRecord.h"
 
 #include <QDialog>
@@ -14,14 +16,16 @@
 #include <QImage>
 #include <QProgressBar>
 #include <QRegion>
+#include <memory>
 #include <optional>
 
 class CComboListCtrlExt;
+class CRestartController;
 
 // The main window: a frameless dialog painted with the skin bitmap and shaped by
 // it. Its initialisation drives the whole start-up: bind the controls, set the
 // window up, take the Wi-Fi inventory, make the first selection.
-class CTolvaneDlg : public QDialog {
+class CTolvaneDlg : public QDialog, public IInventoryView, public IRestartView {
     Q_OBJECT
 public:
     explicit CTolvaneDlg(QWidget* parent = nullptr);
@@ -41,6 +45,24 @@ public slots:
     void OnBnClickedMinimize();
     void OnBnClickedClose();
     void OnBnClickedAbout();
+
+    // What the inventory writes into the window.
+    void SetTitleText(const std::string& text) override;
+    void InsertPickerItem(int row, const std::string& text) override;
+    void SetPickerItemText(int row, int column, const std::string& text) override;
+    NetworkLists& GetNetworkLists() override { return m_networkLists; }
+    void ShowWlanErrorBox(const std::string& text) override;
+
+    // What the restart sequence and the password recall read and set.
+    std::string SsidText() const override;
+    std::string PasswordText() const override;
+    void SetPasswordText(const std::string& text) override;
+    void EnableRestartButton(bool enable) override;
+    void EnablePasswordField(bool enable) override;
+    void SetProgressRange(int lower, int upper) override;
+    void SetProgressPosition(int position) override;
+    bool ConfirmRestart(const std::string& ssid) override;
+    void ShowInformation(const std::string& text, const std::string& caption) override;
 
 protected:
     // Returns false when it set the keyboard focus itself.
@@ -81,4 +103,6 @@ protected:
     CColorStatic m_titleLabel;
     CColorStatic m_ssidLabel;
     CColorStatic m_passwordLabel;
+
+    std::unique_ptr<CRestartController> m_restart;
 };
