@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
 namespace {
 
 const QString kBanner =
@@ -20,9 +22,16 @@ public:
         QFile::copy(QStringLiteral(LOG_PROBE_PATH), m_program);
     }
 
-    int Run(const QStringList& actions, QByteArray* standardError = nullptr) {
+    // asNobody: as the user "nobody" where the test runs as root, so that folder
+    // permissions apply to the probe.
+    int Run(const QStringList& actions, QByteArray* standardError = nullptr, bool asNobody = false) {
         QProcess process;
-        process.start(m_program, actions);
+        if (asNobody && geteuid() == 0)
+            process.start("setpriv",
+                          QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", m_program} +
+                              actions);
+        else
+            process.start(m_program, actions);
         process.waitForFinished(30000);
         if (standardError)
             *standardError = process.readAllStandardError();
@@ -99,12 +108,14 @@ TEST(LogFile, TwoRunsLeaveTwoBannersEachFirstOfItsRun) {
 }
 
 TEST(LogFile, UnwritableFolderLeavesNoFileAndTheRunGoesOn) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes into any folder";
     LogProbe probe;
+    // Root writes into any folder, so there the probe runs as the folder's owner "nobody".
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(probe.Folder().toUtf8().constData(), 65534, 65534), 0);
+    }
     QFile::setPermissions(probe.Folder(), QFile::ReadOwner | QFile::ExeOwner);
     QByteArray standardError;
-    EXPECT_EQ(probe.Run({"info"}, &standardError), 0);
+    EXPECT_EQ(probe.Run({"info"}, &standardError, true), 0);
     EXPECT_EQ(standardError, "plain 42\n");
     QFile::setPermissions(probe.Folder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_FALSE(QFile::exists(probe.Folder() + "/wifiLogFile.log"));
