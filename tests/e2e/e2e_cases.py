@@ -14,6 +14,7 @@ import sqlite3
 import sys
 import time
 
+sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from harness import (ABOUT_BUTTON, CLOSE_BUTTON, CONFIRM_CANCEL, CONFIRM_CAPTION, CONFIRM_OK,  # noqa: E402
