@@ -47,7 +47,10 @@ void LogError(const char* format, ...) {
         systemText = "";
 
     // "[%d]:%s :%s", cut at the composed text's limit.
-    std::string composed = "[" + std::to_string(code) + "]:" + systemText + " :" + message;
+    // Appended piece by piece: GCC 12 at -O3 reports a false overlap (-Wrestrict) for
+    // a literal added to a temporary string.
+    std::string composed("[");
+    composed.append(std::to_string(code)).append("]:").append(systemText).append(" :").append(message);
     if (composed.size() > kErrorTextBuffer - 1)
         composed.resize(kErrorTextBuffer - 1);
     CLogFile::Instance().Error(composed);

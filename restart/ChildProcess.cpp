@@ -1,10 +1,12 @@
 #include "restart/ChildProcess.h"
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -28,6 +30,48 @@ public:
     posix_spawnattr_t attributes;
 };
 
+// The read end of a pipe that already holds all of a child's input, its write end
+// closed, so the child sees the end of the input once it has read it all.
+class InputPipe {
+public:
+    InputPipe() = default;
+    ~InputPipe() {
+        if (readEnd >= 0)
+            close(readEnd);
+    }
+    InputPipe(const InputPipe&) = delete;
+    InputPipe& operator=(const InputPipe&) = delete;
+
+    bool Fill(std::string_view input) {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0)
+            return false;
+        readEnd = ends[0];
+        const int writeEnd = ends[1];
+        // Make room for the whole input at once; a write that would still block fails
+        // instead, so we never hang on a full pipe.
+        const int capacity = fcntl(writeEnd, F_GETPIPE_SZ);
+        const bool fits =
+            capacity >= 0 && (input.size() <= static_cast<size_t>(capacity) ||
+                              (input.size() <= static_cast<size_t>(INT_MAX) &&
+                               fcntl(writeEnd, F_SETPIPE_SZ, static_cast<int>(input.size())) >= 0));
+        bool written = fits && fcntl(writeEnd, F_SETFL, O_NONBLOCK) == 0;
+        size_t done = 0;
+        while (written && done < input.size()) {
+            const ssize_t count = write(writeEnd, input.data() + done, input.size() - done);
+            if (count < 0 && errno == EINTR)
+                continue;
+            written = count > 0;
+            if (written)
+                done += static_cast<size_t>(count);
+        }
+        close(writeEnd);
+        return written;
+    }
+
+    int readEnd = -1;
+};
+
 } // namespace
 
 CChildProcess::~CChildProcess() {
@@ -36,13 +80,21 @@ CChildProcess::~CChildProcess() {
 }
 
 bool CChildProcess::Start(const std::string& program, const std::vector<std::string>& arguments,
-                          Streams streams) {
+                          Streams streams, std::string_view input) {
     if (m_pid > 0 || arguments.empty())
         return false;
 
+    // Filled while we still hold the read end, so no write can raise SIGPIPE.
+    InputPipe inputPipe;
+    if (streams == Streams::Input && !inputPipe.Fill(input))
+        return false;
+
     SpawnSetup setup;
-    if (streams == Streams::Null) {
+    if (streams == Streams::Input)
+        posix_spawn_file_actions_adddup2(&setup.actions, inputPipe.readEnd, STDIN_FILENO);
+    if (streams == Streams::Null)
         posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (streams != Streams::Inherit) {
         posix_spawn_file_actions_addopen(&setup.actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&setup.actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     }

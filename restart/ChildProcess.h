@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 #include <vector>
 
@@ -13,6 +14,7 @@ public:
     enum class Streams {
         Inherit, // the child writes where we write
         Null,    // hidden: standard input, output and error on /dev/null
+        Input,   // hidden as Null, but standard input reads the bytes given to Start
     };
 
     CChildProcess() = default;
@@ -20,8 +22,12 @@ public:
     CChildProcess(const CChildProcess&) = delete;
     CChildProcess& operator=(const CChildProcess&) = delete;
 
-    // arguments[0] is the name the child sees as its own. False when no child was made.
-    bool Start(const std::string& program, const std::vector<std::string>& arguments, Streams streams);
+    // arguments[0] is the name the child sees as its own. With Streams::Input, all of
+    // input is in a pipe closed for writing before the child exists: the child reads it
+    // at its own pace or not at all, and we never wait on it nor get SIGPIPE from it.
+    // False when no child was made, also when input does not fit into one pipe.
+    bool Start(const std::string& program, const std::vector<std::string>& arguments, Streams streams,
+               std::string_view input = {});
 
     pid_t Pid() const { return m_pid; }
     bool HasEnded() const { return m_ended; }

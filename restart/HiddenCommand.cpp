@@ -51,9 +51,8 @@ int WaitPainting(CChildProcess& child) {
     return exitCode;
 }
 
-} // namespace
-
-int RunHiddenCommand(std::string commandLine) {
+// standardInput: null for /dev/null. Both strings are wiped.
+int Run(std::string& commandLine, std::string* standardInput) {
     std::vector<std::string> arguments = SplitCommandLine(commandLine);
     WipeString(commandLine);
 
@@ -62,7 +61,15 @@ int RunHiddenCommand(std::string commandLine) {
     if (!arguments.empty()) {
         if (const std::optional<std::string> program = FindProgram(arguments.front())) {
             CChildProcess child;
-            if (child.Start(*program, arguments, CChildProcess::Streams::Null)) {
+            const CChildProcess::Streams streams =
+                standardInput ? CChildProcess::Streams::Input : CChildProcess::Streams::Null;
+            const bool started =
+                child.Start(*program, arguments, streams,
+                            standardInput ? std::string_view(*standardInput) : std::string_view());
+            // Once in the pipe the secret needs no copy of ours while the child runs.
+            if (standardInput)
+                WipeString(*standardInput);
+            if (started) {
                 created = 1;
                 exitCode = OnEventLoopThread() ? WaitPainting(child) : child.Wait();
             }
@@ -71,5 +78,17 @@ int RunHiddenCommand(std::string commandLine) {
     WipeStrings(arguments);
 
     LogInfo("Return=%d, dwExitCode=%d\n", created, exitCode);
+    return created;
+}
+
+} // namespace
+
+int RunHiddenCommand(std::string commandLine) {
+    return Run(commandLine, nullptr);
+}
+
+int RunHiddenCommand(std::string commandLine, std::string standardInput) {
+    const int created = Run(commandLine, &standardInput);
+    WipeString(standardInput);
     return created;
 }

@@ -13,3 +13,10 @@
 // excludes user input, so the window keeps painting while nothing reaches its
 // controls; elsewhere it simply blocks.
 int RunHiddenCommand(std::string commandLine);
+
+// The same, but the child reads standardInput on its standard input instead of
+// /dev/null: the way to hand a command a secret, such as a Wi-Fi key, that must not
+// show on any command line, where every local user can read it. All of it is in a
+// pipe before the child starts, so a child that never reads it cannot hold us up;
+// our copy is wiped. Input too large for one pipe starts no child.
+int RunHiddenCommand(std::string commandLine, std::string standardInput);

@@ -9,4 +9,7 @@
 class CHiddenCommandRunner : public ICommandRunner {
 public:
     int Run(std::string commandLine) override { return RunHiddenCommand(std::move(commandLine)); }
+    int RunWithInput(std::string commandLine, std::string standardInput) override {
+        return RunHiddenCommand(std::move(commandLine), std::move(standardInput));
+    }
 };

@@ -41,8 +41,13 @@ void CRestartController::OnBnClickedRestart() {
     WipeString(password);
     int position = 0;
     for (RestartStep& step : steps) {
-        // The runner gets its own copy; ours is wiped once the step has run.
-        m_runner.Run(step.commandLine);
+        // The runner gets its own copies; ours are wiped once the step has run.
+        if (step.standardInput) {
+            m_runner.RunWithInput(step.commandLine, *step.standardInput);
+            WipeString(*step.standardInput);
+        } else {
+            m_runner.Run(step.commandLine);
+        }
         WipeString(step.commandLine);
         m_clock.Pause(step.pauseMs);
         m_view.SetProgressPosition(++position);

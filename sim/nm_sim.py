@@ -2,7 +2,7 @@
 from a scenario file, with what the template lacks of NetworkManager's documented
 behaviour added: scans that end by updating LastScan, GetSecrets in its documented
 shape, Update/Update2, AddConnection, device Disconnect, the WirelessEnabled radio
-switch, and ActivateConnection.
+switch with the reconnection that follows it, and ActivateConnection.
 
 The state can be read back with org.tolvane.SimulatedWifi.GetState on
 /org/freedesktop (a JSON text), see sim/README.md.
@@ -93,6 +93,10 @@ def _plain(value):
     return str(value)
 
 
+def _connection_ssid(settings):
+    return bytes(int(b) for b in settings.get('802-11-wireless', {}).get('ssid', b''))
+
+
 def _ssid_bytes(text=None, hex_text=None):
     if hex_text is not None:
         return bytes.fromhex(hex_text)
@@ -110,6 +114,7 @@ class Simulation:
         self.scan_behaviour = {}   # device path -> complete | refuse | never
         self.scan_requests = {}    # device path -> count
         self.connections = []      # connection paths in order
+        self.activated = {}        # device path -> connection path -> number of its last activation there
         self.active_count = 0
         self.connection_count = 0
 
@@ -159,16 +164,16 @@ class Simulation:
         self.update_props(obj, iface, {name: dbus.Array(values, signature=signature)})
 
     # ----- devices and access points
-    def add_device(self, spec, index):
-        name = spec.get('interface', f'wlan{index}')
+    def add_device(self, desc, index):
+        name = desc.get('interface', f'wlan{index}')
         path = f'/org/freedesktop/NetworkManager/Devices/{index + 1}'
-        hw_address = spec.get('hw_address', f'02:00:00:00:{index:02x}:00')
-        perm = spec.get('perm_hw_address', hw_address)
+        hw_address = desc.get('hw_address', f'02:00:00:00:{index:02x}:00')
+        perm = desc.get('perm_hw_address', hw_address)
         self.mock.AddObject(path, WIRELESS_IFACE, {
             'HwAddress': dbus.String(hw_address),
             'PermHwAddress': dbus.String(perm),
             'Mode': dbus.UInt32(2),
-            'Bitrate': dbus.UInt32(spec.get('bitrate', 866700)),
+            'Bitrate': dbus.UInt32(desc.get('bitrate', 866700)),
             'AccessPoints': dbus.Array([], signature='o'),
             'ActiveAccessPoint': dbus.ObjectPath('/'),
             'WirelessCapabilities': dbus.UInt32(0x7ff),
@@ -179,13 +184,13 @@ class Simulation:
             ('RequestScan', 'a{sv}', '', lambda obj, options: self.request_scan(obj.path)),
         ])
         device = dbusmock.get_object(path)
-        state = int(spec.get('state', STATE_DISCONNECTED if self.wireless_enabled() else STATE_UNAVAILABLE))
+        state = int(desc.get('state', STATE_DISCONNECTED if self.wireless_enabled() else STATE_UNAVAILABLE))
         device.AddProperties(DEVICE_IFACE, {
             'Udi': dbus.String(f'/sys/devices/virtual/net/{name}'),
             'Path': dbus.String(''),
             'Interface': dbus.String(name),
             'IpInterface': dbus.String(name),
-            'Driver': dbus.String(spec.get('driver', 'iwlwifi')),
+            'Driver': dbus.String(desc.get('driver', 'iwlwifi')),
             'DriverVersion': dbus.String(''),
             'FirmwareVersion': dbus.String(''),
             'Capabilities': dbus.UInt32(1),
@@ -217,7 +222,7 @@ class Simulation:
             ('Disconnect', '', '', lambda obj: self.disconnect_device(obj.path)),
         ])
         self.devices.append(path)
-        self.scan_behaviour[path] = spec.get('scan', 'complete')
+        self.scan_behaviour[path] = desc.get('scan', 'complete')
         self.scan_requests[path] = 0
         self.mock.object_manager_emit_added(path)
         manager = self.manager()
@@ -225,30 +230,30 @@ class Simulation:
         self.update_list_property(manager, MANAGER_IFACE, 'AllDevices', self.devices)
         manager.EmitSignal(MANAGER_IFACE, 'DeviceAdded', 'o', [path])
 
-        for ap_index, ap_spec in enumerate(spec.get('access_points', [])):
-            self.add_access_point(path, index, ap_index, ap_spec)
+        for ap_index, ap_desc in enumerate(desc.get('access_points', [])):
+            self.add_access_point(path, index, ap_index, ap_desc)
         return path
 
-    def add_access_point(self, device_path, device_index, ap_index, spec):
+    def add_access_point(self, device_path, device_index, ap_index, desc):
         path = f'/org/freedesktop/NetworkManager/AccessPoint/{device_index + 1}_{ap_index + 1}'
-        flags, wpa, rsn = SECURITY_FLAGS[spec.get('security', 'open')]
-        flags = spec.get('flags', flags)
-        wpa = spec.get('wpa_flags', wpa)
-        rsn = spec.get('rsn_flags', rsn)
-        mode = spec.get('mode', 'infrastructure')
+        flags, wpa, rsn = SECURITY_FLAGS[desc.get('security', 'open')]
+        flags = desc.get('flags', flags)
+        wpa = desc.get('wpa_flags', wpa)
+        rsn = desc.get('rsn_flags', rsn)
+        mode = desc.get('mode', 'infrastructure')
         mode = MODES.get(mode, mode) if isinstance(mode, str) else mode
-        ssid = _ssid_bytes(spec.get('ssid'), spec.get('ssid_hex'))
+        ssid = _ssid_bytes(desc.get('ssid'), desc.get('ssid_hex'))
         self.mock.AddObject(path, AP_IFACE, {
             'Flags': dbus.UInt32(flags),
             'WpaFlags': dbus.UInt32(wpa),
             'RsnFlags': dbus.UInt32(rsn),
             'Ssid': dbus.ByteArray(ssid),
-            'Frequency': dbus.UInt32(spec.get('frequency', 2437)),
-            'HwAddress': dbus.String(spec.get('bssid', f'0A:00:00:{device_index:02X}:{ap_index // 256:02X}:{ap_index % 256:02X}')),
+            'Frequency': dbus.UInt32(desc.get('frequency', 2437)),
+            'HwAddress': dbus.String(desc.get('bssid', f'0A:00:00:{device_index:02X}:{ap_index // 256:02X}:{ap_index % 256:02X}')),
             'Mode': dbus.UInt32(mode),
-            'MaxBitrate': dbus.UInt32(spec.get('max_bitrate', 270000)),
+            'MaxBitrate': dbus.UInt32(desc.get('max_bitrate', 270000)),
             'Bandwidth': dbus.UInt32(20),
-            'Strength': dbus.Byte(int(spec.get('strength', 50))),
+            'Strength': dbus.Byte(int(desc.get('strength', 50))),
             'LastSeen': dbus.Int32(int(time.clock_gettime(time.CLOCK_BOOTTIME))),
         }, [])
         self.mock.object_manager_emit_added(path)
@@ -385,8 +390,9 @@ class Simulation:
             self.disconnect_device(device_path)
 
         self.active_count += 1
+        self.activated.setdefault(device_path, {})[connection_path] = self.active_count
         active_path = f'/org/freedesktop/NetworkManager/ActiveConnection/{self.active_count}'
-        ssid = bytes(int(b) for b in settings.get('802-11-wireless', {}).get('ssid', b''))
+        ssid = _connection_ssid(settings)
         ap_path = '/'
         for candidate in device.props[WIRELESS_IFACE]['AccessPoints']:
             if bytes(dbusmock.get_object(candidate).props[AP_IFACE]['Ssid']) == ssid:
@@ -443,12 +449,35 @@ class Simulation:
 
     def set_wireless_enabled(self, enabled):
         manager = self.manager()
+        turned_on = enabled and not self.wireless_enabled()
         self.update_props(manager, MANAGER_IFACE, {'WirelessEnabled': dbus.Boolean(enabled)})
         for device_path in self.devices:
             if enabled:
                 self.set_device_state(device_path, STATE_DISCONNECTED, REASON_NONE)
             else:
                 self.disconnect_device(device_path, STATE_UNAVAILABLE, REASON_RADIO_OFF)
+        if turned_on:
+            for device_path in self.devices:
+                self.autoconnect(device_path)
+
+    def autoconnect(self, device_path):
+        '''What NetworkManager does once a device is available again: it activates, of the
+        connections set to connect automatically whose network the device sees, the one
+        most recently active on that device; nothing when there is none.'''
+        if self.active_connection_of(device_path):
+            return
+        device = dbusmock.get_object(device_path)
+        seen = {bytes(dbusmock.get_object(ap).props[AP_IFACE]['Ssid'])
+                for ap in device.props[WIRELESS_IFACE]['AccessPoints']}
+        candidates = []
+        for connection_path, number in self.activated.get(device_path, {}).items():
+            if connection_path not in self.connections:
+                continue
+            settings = dbusmock.get_object(connection_path).nm_settings
+            if bool(settings['connection'].get('autoconnect', True)) and _connection_ssid(settings) in seen:
+                candidates.append((number, connection_path))
+        if candidates:
+            self.activate(max(candidates)[1], device_path)
 
     def manager_property_set(self, obj, iface, name, value):
         if str(iface) == MANAGER_IFACE and str(name) == 'WirelessEnabled':
@@ -485,33 +514,33 @@ class Simulation:
         }, ensure_ascii=False)
 
 
-def _connection_settings(spec):
+def _connection_settings(desc):
     '''A scenario connection as NetworkManager settings, secrets included.'''
-    ssid = _ssid_bytes(spec.get('ssid', spec.get('id')), spec.get('ssid_hex'))
+    ssid = _ssid_bytes(desc.get('ssid', desc.get('id')), desc.get('ssid_hex'))
     connection = {
-        'id': dbus.String(spec['id']),
-        'uuid': dbus.String(spec.get('uuid', str(uuid.uuid5(uuid.NAMESPACE_URL, 'tolvane-sim:' + spec['id'])))),
+        'id': dbus.String(desc['id']),
+        'uuid': dbus.String(desc.get('uuid', str(uuid.uuid5(uuid.NAMESPACE_URL, 'tolvane-sim:' + desc['id'])))),
         'type': dbus.String('802-11-wireless'),
-        'autoconnect': dbus.Boolean(spec.get('autoconnect', True)),
+        'autoconnect': dbus.Boolean(desc.get('autoconnect', True)),
     }
-    if 'interface' in spec:
-        connection['interface-name'] = dbus.String(spec['interface'])
+    if 'interface' in desc:
+        connection['interface-name'] = dbus.String(desc['interface'])
     settings = {
         'connection': connection,
-        '802-11-wireless': {'ssid': dbus.ByteArray(ssid), 'mode': dbus.String(spec.get('mode', 'infrastructure'))},
+        '802-11-wireless': {'ssid': dbus.ByteArray(ssid), 'mode': dbus.String(desc.get('mode', 'infrastructure'))},
     }
-    key_mgmt = spec.get('key_mgmt')
+    key_mgmt = desc.get('key_mgmt')
     if key_mgmt:
         security = {'key-mgmt': dbus.String(key_mgmt)}
-        if 'psk' in spec:
-            security['psk'] = dbus.String(spec['psk'])
-        if 'psk_flags' in spec:
-            security['psk-flags'] = dbus.UInt32(spec['psk_flags'])
+        if 'psk' in desc:
+            security['psk'] = dbus.String(desc['psk'])
+        if 'psk_flags' in desc:
+            security['psk-flags'] = dbus.UInt32(desc['psk_flags'])
         for i in range(4):
-            if f'wep_key{i}' in spec:
-                security[f'wep-key{i}'] = dbus.String(spec[f'wep_key{i}'])
+            if f'wep_key{i}' in desc:
+                security[f'wep-key{i}'] = dbus.String(desc[f'wep_key{i}'])
         if key_mgmt == 'none':
-            security['wep-tx-keyidx'] = dbus.UInt32(spec.get('wep_tx_keyidx', 0))
+            security['wep-tx-keyidx'] = dbus.UInt32(desc.get('wep_tx_keyidx', 0))
         settings['802-11-wireless-security'] = security
         settings['802-11-wireless']['security'] = dbus.String('802-11-wireless-security')
     return settings
@@ -572,11 +601,11 @@ def load(mock, parameters):
             sim.device_by_interface(name), behaviour)),
     ])
 
-    for index, spec in enumerate(scenario.get('devices', [])):
-        sim.add_device(spec, index)
-    for spec in scenario.get('connections', []):
-        sim.add_connection(_connection_settings(spec))
-    for spec in scenario.get('devices', []):
-        if spec.get('active'):
-            device = sim.device_by_interface(spec.get('interface'))
-            sim.activate(sim.connection_by_id(spec['active']), device)
+    for index, desc in enumerate(scenario.get('devices', [])):
+        sim.add_device(desc, index)
+    for desc in scenario.get('connections', []):
+        sim.add_connection(_connection_settings(desc))
+    for desc in scenario.get('devices', []):
+        if desc.get('active'):
+            device = sim.device_by_interface(desc.get('interface'))
+            sim.activate(sim.connection_by_id(desc['active']), device)

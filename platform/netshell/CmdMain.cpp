@@ -1,6 +1,7 @@
 // cmd: only "cmd /c LINE": runs LINE, split and looked for the way the restart's
 // runner does it (our own folder first, then PATH, never the current directory),
-// and exits with its exit status. No shell ever sees the line.
+// and exits with its exit status. No shell ever sees the line. The program gets our
+// standard streams, so a key sent on standard input reaches it.
 #include "restart/ChildProcess.h"
 #include "restart/CommandLine.h"
 #include "restart/ProgramSearch.h"

@@ -1,5 +1,6 @@
 // netsh: the few netsh commands the restart uses, carried out over NetworkManager.
-// Prints one line about what it did or why it failed; exits 0 or 1.
+// Prints one line about what it did or why it failed; exits 0 or 1. With
+// keyMaterial=* the key comes on standard input, so it never shows on a command line.
 #include "platform/netshell/NetshCommands.h"
 #include "platform/netshell/NetshRequest.h"
 #include "restart/Wipe.h"
@@ -8,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -18,7 +20,9 @@ CNetshCommands::Outcome Carry(NetshRequest& request) {
     return std::visit(
         Overloaded{
             [](const NetshRefusal& refusal) {
-                return CNetshCommands::Outcome{false, refusal.reason + "."};
+                QString message = refusal.reason + ".";
+                message[0] = message[0].toUpper();
+                return CNetshCommands::Outcome{false, message};
             },
             [&](const NetshDisconnect&) { return commands.Disconnect(); },
             [&](const NetshSetAdapter& set) { return commands.SetAdapter(set.adapter, set.enable); },
@@ -42,6 +46,7 @@ int main(int argc, char** argv) {
         explicit_bzero(argv[i], std::strlen(argv[i]));
     NetshRequest request = ParseNetsh(arguments);
     WipeStrings(arguments);
+    ReadKeyFromInput(request, STDIN_FILENO);
 
     int applicationArgc = 1;
     QCoreApplication application(applicationArgc, argv);

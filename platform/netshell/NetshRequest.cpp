@@ -1,9 +1,13 @@
 #include "platform/netshell/NetshRequest.h"
 
+#include "restart/Wipe.h"
+
 #include <QMap>
 
+#include <cerrno>
 #include <cstring>
 #include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -112,6 +116,8 @@ NetshRequest ParseWlanNamed(const std::vector<std::string>& arguments, size_t fi
         QString::fromUtf8(parameters.named.value("connectionmode")).compare("auto", Qt::CaseInsensitive) != 0)
         return Refuse("only connectionmode=auto is supported");
     std::string key = parameters.named.value("keymaterial");
+    if (key == "*")
+        return NetshSetProfileKey{QString::fromUtf8(ssid), std::string(), true};
     if (!IsUtf8(key))
         return Refuse("the key is not UTF-8 text");
     return NetshSetProfileKey{QString::fromUtf8(ssid), std::move(key)};
@@ -127,6 +133,39 @@ std::optional<bool> ParseAdminState(const QString& value) {
         if (value.compare(QLatin1String(off), Qt::CaseInsensitive) == 0)
             return false;
     return std::nullopt;
+}
+
+void ReadKeyFromInput(NetshRequest& request, int fd) {
+    auto* set = std::get_if<NetshSetProfileKey>(&request);
+    if (!set || !set->keyOnInput)
+        return;
+    std::string& key = set->key;
+    char chunk[4096];
+    ssize_t count;
+    while ((count = read(fd, chunk, sizeof chunk)) != 0) {
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            break;
+        const size_t size = static_cast<size_t>(count);
+        if (key.size() + size > key.capacity()) {
+            // Growing the string in place would leave a copy of the key in freed memory.
+            std::string larger;
+            larger.reserve(2 * (key.size() + size));
+            larger.append(key);
+            WipeString(key);
+            key.swap(larger);
+        }
+        key.append(chunk, size);
+    }
+    explicit_bzero(chunk, sizeof chunk);
+    if (count < 0) {
+        WipeString(key);
+        request = Refuse("the key could not be read from standard input");
+    } else if (!IsUtf8(key)) {
+        WipeString(key);
+        request = Refuse("the key is not UTF-8 text");
+    }
 }
 
 NetshRequest ParseNetsh(const std::vector<std::string>& arguments) {

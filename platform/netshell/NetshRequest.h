@@ -18,7 +18,8 @@ struct NetshSetAdapter {
 
 struct NetshSetProfileKey {
     QString ssid;
-    std::string key; // wiped by the caller after use
+    std::string key;         // wiped by the caller after use
+    bool keyOnInput = false; // keyMaterial=*: the key is all of standard input
 };
 
 struct NetshConnect {
@@ -34,6 +35,12 @@ using NetshRequest =
 
 // arguments excludes the program name.
 NetshRequest ParseNetsh(const std::vector<std::string>& arguments);
+
+// For keyMaterial=*, which keeps the key off the command line where any local user
+// could read it: reads the key from fd, every byte up to the end exactly as sent
+// (a trailing newline is part of it), into the request. A request that cannot get
+// its key this way becomes a refusal. Other requests are left as they are.
+void ReadKeyFromInput(NetshRequest& request, int fd);
 
 // The texts Windows accepts for an adapter's administrative state.
 std::optional<bool> ParseAdminState(const QString& value);

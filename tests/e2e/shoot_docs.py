@@ -43,7 +43,7 @@ def shoot(case):
     top = min(box['y'] for box in boxes)
     right = max(box['x'] + box['width'] for box in boxes)
     bottom = max(box['y'] + box['height'] for box in boxes)
-    crop_root(case, (left, top, right - left, bottom - top), os.path.join(DOCS, 'picker-open.png'))
+    crop_root(case, (left, top, right - left, bottom - top), os.path.join(DOCS, 'window-picker-open.png'))
     choose_row_by_mouse(case, program, drop_list, OFFICE_ROW)
     type_password(case, program, 'example key')
 
@@ -68,7 +68,7 @@ def main():
     bin_dir = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(SOURCE, 'build', 'bin'))
     with Case('shoot_docs', bin_dir, SOURCE, os.path.join(SOURCE, 'build', 'shoot-docs')) as case:
         shoot(case)
-    for name in ('main-window', 'picker-open', 'confirmation', 'about'):
+    for name in ('main-window', 'window-picker-open', 'confirmation', 'about'):
         print(os.path.join(DOCS, name + '.png'))
 
 

@@ -16,6 +16,7 @@ protected:
         Script("path/echoargs", R"(printf '[%s]' "$@")");
         Script("path/status", R"(exit "$1")");
         Script("cwd/planted", "echo planted");
+        Script("path/echoinput", R"(printf '[%s]' "$@"; cat)");
     }
 
     void Script(const QString& name, const QString& body) {
@@ -26,13 +27,16 @@ protected:
         file.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
     }
 
-    int Cmd(const QStringList& arguments, QByteArray* output = nullptr) {
+    int Cmd(const QStringList& arguments, QByteArray* output = nullptr,
+            const QByteArray& input = QByteArray()) {
         QProcess cmd;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("PATH", m_root.filePath("path") + ":/usr/bin:/bin");
         cmd.setProcessEnvironment(environment);
         cmd.setWorkingDirectory(m_root.filePath("cwd"));
         cmd.start(CMD_PROGRAM, arguments);
+        cmd.write(input);
+        cmd.closeWriteChannel();
         EXPECT_TRUE(cmd.waitForFinished(20000));
         if (output)
             *output = cmd.readAllStandardOutput();
@@ -52,6 +56,18 @@ TEST_F(CmdTest, RunsTheLineAndPassesItsStatus) {
     EXPECT_EQ(Cmd({"/c", "status 7"}), 7);
     EXPECT_EQ(Cmd({"/c", "planted"}, &output), 127); // the current directory is not searched
     EXPECT_FALSE(output.contains("planted\n"));
+}
+
+// "cmd /c netsh ... keyMaterial=*" must hand the key on to netsh.
+TEST_F(CmdTest, PassesItsStandardInputOn) {
+    constexpr char kInput[] = "key \" \\ %PATH% $(x)\n\xe3\x83\x91\n\0end";
+    const QByteArray input(kInput, sizeof kInput - 1);
+    for (const QStringList& arguments :
+         {QStringList{"/c", "echoinput", "a b"}, QStringList{"/c", "echoinput \"a b\""}}) {
+        QByteArray output;
+        EXPECT_EQ(Cmd(arguments, &output, input), 0);
+        EXPECT_EQ(output, "[a b]" + input);
+    }
 }
 
 TEST_F(CmdTest, RefusesOtherSwitches) {

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace {
 
 using Arguments = std::vector<std::string>;
@@ -79,9 +82,67 @@ TEST(NetshRequest, ParsesTheCommandsTheRestartUses) {
              Arguments{"wlan", "connect", "name=n", "keyMaterial=k"},
          })
         EXPECT_TRUE(std::holds_alternative<NetshRefusal>(ParseNetsh(refused))) << refused.back();
+    // "*" leaves the key to standard input; anything longer is the key itself.
+    const NetshRequest fromInput = ParseNetsh({"wlan", "set", "profileparameter", "name=n", "keyMaterial=*"});
+    ASSERT_TRUE(std::holds_alternative<NetshSetProfileKey>(fromInput));
+    EXPECT_TRUE(std::get<NetshSetProfileKey>(fromInput).keyOnInput);
+    EXPECT_EQ(std::get<NetshSetProfileKey>(fromInput).key, "");
+    const NetshRequest starred = ParseNetsh({"wlan", "set", "profileparameter", "name=n", "keyMaterial=**"});
+    ASSERT_TRUE(std::holds_alternative<NetshSetProfileKey>(starred));
+    EXPECT_FALSE(std::get<NetshSetProfileKey>(starred).keyOnInput);
+    EXPECT_EQ(std::get<NetshSetProfileKey>(starred).key, "**");
+
     const NetshRequest connect = ParseNetsh({"wlan", "connect", "Name=\xe5\xae\xb6 net"});
     ASSERT_TRUE(std::holds_alternative<NetshConnect>(connect));
     EXPECT_EQ(std::get<NetshConnect>(connect).ssid, QString::fromUtf8("\xe5\xae\xb6 net"));
+}
+
+// The key as netsh reads it from standard input for keyMaterial=*.
+TEST(NetshRequest, ReadsTheKeyFromInputExactly) {
+    std::string large(100000, 'x');
+    for (size_t i = 0; i < large.size(); ++i)
+        large[i] = static_cast<char>('!' + i % 90);
+    struct Case {
+        std::string input;
+        bool accepted;
+    } cases[] = {
+        {"plain", true},
+        {"trailing newline kept\n", true},
+        {"  blanks \" \\ % ; $(x) `y`\r\n\n", true},
+        {"", true}, // an empty key, as keyMaterial="" gives
+        {"\xe3\x83\x91\xe3\x82\xb9", true},
+        {large, true},
+        {"bad \xff byte", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input.substr(0, 40));
+        const int fd = memfd_create("key", MFD_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(write(fd, c.input.data(), c.input.size()), static_cast<ssize_t>(c.input.size()));
+        ASSERT_EQ(lseek(fd, 0, SEEK_SET), 0);
+        NetshRequest request = ParseNetsh({"wlan", "set", "profileparameter", "name=n", "keyMaterial=*"});
+        ReadKeyFromInput(request, fd);
+        close(fd);
+        const auto* set = std::get_if<NetshSetProfileKey>(&request);
+        ASSERT_EQ(set != nullptr, c.accepted);
+        if (set) {
+            EXPECT_EQ(set->key, c.input);
+            EXPECT_EQ(set->ssid, "n");
+        }
+    }
+    // A key given on the command line is not replaced by whatever waits on the input.
+    const int fd = memfd_create("key", MFD_CLOEXEC);
+    ASSERT_EQ(write(fd, "other", 5), 5);
+    ASSERT_EQ(lseek(fd, 0, SEEK_SET), 0);
+    NetshRequest literal = ParseNetsh({"wlan", "set", "profileparameter", "name=n", "keyMaterial=typed"});
+    ReadKeyFromInput(literal, fd);
+    close(fd);
+    ASSERT_TRUE(std::holds_alternative<NetshSetProfileKey>(literal));
+    EXPECT_EQ(std::get<NetshSetProfileKey>(literal).key, "typed");
+    // Input that cannot be read is refused, not taken as an empty key.
+    NetshRequest unreadable = ParseNetsh({"wlan", "set", "profileparameter", "name=n", "keyMaterial=*"});
+    ReadKeyFromInput(unreadable, -1);
+    EXPECT_TRUE(std::holds_alternative<NetshRefusal>(unreadable));
 }
 
 } // namespace

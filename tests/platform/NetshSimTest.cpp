@@ -38,25 +38,30 @@ class NetshSimTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(m_sim.IsRunning()); }
 
-    Result Run(const QString& program, const QStringList& arguments, const QString& address = QString()) {
+    Result Run(const QString& program, const QStringList& arguments, const QString& address = QString(),
+               const QByteArray& input = QByteArray()) {
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("DBUS_SYSTEM_BUS_ADDRESS", address.isNull() ? m_sim.Address() : address);
         process.setProcessEnvironment(environment);
         process.start(QStringLiteral(STANDIN_FOLDER "/") + program, arguments);
+        process.write(input);
+        process.closeWriteChannel();
         EXPECT_TRUE(process.waitForFinished(30000));
         return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput())};
     }
 
     Result Netsh(const QString& line) { return Run("netsh", line.split(' ')); }
 
-    // A command line as the restart builds it, split as the runner splits it.
-    Result RunLine(const std::string& line) {
-        std::vector<std::string> split = SplitCommandLine(line);
+    // A step as the restart builds it: its line split as the runner splits it, its
+    // standard input given as the runner gives it.
+    Result RunStep(const RestartStep& step) {
+        std::vector<std::string> split = SplitCommandLine(step.commandLine);
         QStringList arguments;
         for (size_t i = 1; i < split.size(); ++i)
             arguments << QString::fromStdString(split[i]);
-        return Run(QString::fromStdString(split.front()), arguments);
+        return Run(QString::fromStdString(split.front()), arguments, QString(),
+                   QByteArray::fromStdString(step.standardInput.value_or(std::string())));
     }
 
     CSimulatedWifi m_sim{kScenario};
@@ -128,6 +133,76 @@ TEST_F(NetshSimTest, SetProfileKeyUpdatesOrCreatesTheConnection) {
     EXPECT_EQ(Field(created, "connection", "type").toString(), "802-11-wireless");
     EXPECT_EQ(m_sim.State().value("connections").toArray().size(), 3);
     EXPECT_EQ(Netsh("wlan set profileparameter name=Home").exitCode, 1);
+
+    // keyMaterial=* takes the key from standard input, as a person may type it too.
+    const QStringList fromInput = {"wlan", "set", "profileparameter", "name=Home", "keyMaterial=*"};
+    EXPECT_EQ(Run("netsh", fromInput, QString(), "piped key\n").exitCode, 0);
+    EXPECT_EQ(Field(m_sim.Connection("Home"), "802-11-wireless-security", "psk").toString(), "piped key\n");
+    const Result refused = Run("netsh", fromInput, QString(), "bad \xff key");
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.output.count('\n'), 1);
+    EXPECT_EQ(Field(m_sim.Connection("Home"), "802-11-wireless-security", "psk").toString(), "piped key\n");
+}
+
+// NetworkManager hands out addresses and routes in nested D-Bus types; an update must
+// send every one of them back with its exact type, or the profile loses its setup.
+TEST_F(NetshSimTest, SetProfileKeyKeepsNestedSettings) {
+    QProcess add;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DBUS_SYSTEM_BUS_ADDRESS", m_sim.Address());
+    add.setProcessEnvironment(environment);
+    add.start("/usr/bin/python3", {"-c", R"(
+import dbus, os
+bus = dbus.bus.BusConnection(os.environ['DBUS_SYSTEM_BUS_ADDRESS'])
+settings = dbus.Interface(bus.get_object('org.freedesktop.NetworkManager', '/org/freedesktop/NetworkManager/Settings'),
+                          'org.freedesktop.NetworkManager.Settings')
+settings.AddConnection(dbus.Dictionary({
+    'connection': dbus.Dictionary({'id': 'Static', 'type': '802-11-wireless'}, signature='sv'),
+    '802-11-wireless': dbus.Dictionary({'ssid': dbus.ByteArray(b'Static')}, signature='sv'),
+    'ipv4': dbus.Dictionary({'method': 'manual',
+        'addresses': dbus.Array([dbus.Array([dbus.UInt32(16820416), dbus.UInt32(24), dbus.UInt32(16885952)],
+                                            signature='u')], signature='au'),
+        'address-data': dbus.Array([dbus.Dictionary({'address': '192.168.0.1', 'prefix': dbus.UInt32(24)},
+                                                    signature='sv')], signature='a{sv}'),
+        'dns-search': dbus.Array(['example.org'], signature='s')}, signature='sv'),
+    'ipv6': dbus.Dictionary({'method': 'manual', 'addresses': dbus.Array([dbus.Struct(
+        (dbus.ByteArray(b'\xfd' + bytes(14) + b'\x01'), dbus.UInt32(64), dbus.ByteArray(bytes(16))))],
+        signature='(ayuay)')}, signature='sv'),
+}, signature='sa{sv}'))
+)"});
+    ASSERT_TRUE(add.waitForFinished(20000));
+    ASSERT_EQ(add.exitCode(), 0) << add.readAllStandardError().toStdString();
+
+    const Result update = Netsh("wlan set profileparameter name=Static keyMaterial=static-key-1");
+    EXPECT_EQ(update.exitCode, 0) << update.output.toStdString();
+    const QJsonObject settings = m_sim.Connection("Static");
+    EXPECT_EQ(Field(settings, "802-11-wireless-security", "psk").toString(), "static-key-1");
+    const QJsonObject ipv4 = settings.value("ipv4").toObject();
+    EXPECT_EQ(ipv4.value("addresses"), QJsonArray({QJsonArray({16820416, 24, 16885952})}));
+    EXPECT_EQ(ipv4.value("address-data").toArray().first().toObject().value("address").toString(),
+              "192.168.0.1");
+    EXPECT_EQ(ipv4.value("dns-search"), QJsonArray({"example.org"}));
+    const QJsonArray ipv6 = Field(settings, "ipv6", "addresses").toArray();
+    ASSERT_EQ(ipv6.size(), 1);
+    EXPECT_EQ(ipv6.first().toArray().at(1).toInt(), 64);
+
+    // And with their D-Bus types, as NetworkManager itself would check them.
+    QProcess types;
+    types.setProcessEnvironment(environment);
+    types.start("/usr/bin/python3", {"-c", R"(
+import dbus, os
+bus = dbus.bus.BusConnection(os.environ['DBUS_SYSTEM_BUS_ADDRESS'])
+settings = dbus.Interface(bus.get_object('org.freedesktop.NetworkManager', '/org/freedesktop/NetworkManager/Settings'),
+                          'org.freedesktop.NetworkManager.Settings')
+for path in settings.ListConnections():
+    s = bus.get_object('org.freedesktop.NetworkManager', path).GetSettings(
+        dbus_interface='org.freedesktop.NetworkManager.Settings.Connection')
+    if s['connection']['id'] == 'Static':
+        print(s['ipv4']['addresses'].signature, s['ipv4']['address-data'].signature,
+              s['ipv4']['dns-search'].signature, s['ipv6']['addresses'].signature)
+)"});
+    ASSERT_TRUE(types.waitForFinished(20000));
+    EXPECT_EQ(types.readAllStandardOutput().trimmed(), "au a{sv} s (ayuay)");
 }
 
 TEST_F(NetshSimTest, ConnectActivatesTheProfile) {
@@ -154,6 +229,43 @@ TEST_F(NetshSimTest, ConnectWaitsForTheRadioToComeBack) {
     EXPECT_EQ(m_sim.ActiveId("wlan0"), "Home");
 }
 
+// As NetworkManager does when the radio comes back: each device reconnects the
+// connection set to connect automatically that was last active on it, among those
+// whose network it sees; otherwise it stays disconnected.
+TEST_F(NetshSimTest, RadioOnReconnectsTheLatestAutomaticConnectionInSight) {
+    CSimulatedWifi sim(R"({
+      "devices": [
+        {"interface": "wlan0", "access_points": [{"ssid": "A"}, {"ssid": "B"}, {"ssid": "Manual"}]},
+        {"interface": "wlan1", "access_points": [{"ssid": "A"}]}
+      ],
+      "connections": [{"id": "A", "ssid": "A"}, {"id": "B", "ssid": "B"}, {"id": "Away", "ssid": "Away"},
+                      {"id": "Manual", "ssid": "Manual", "autoconnect": false}]
+    })");
+    ASSERT_TRUE(sim.IsRunning());
+    struct Case {
+        QStringList connected; // in this order, before the radio goes off
+        QString expected;      // on wlan0 once it is back on
+    } cases[] = {
+        {{}, ""},                                              // nothing was ever active
+        {{"A"}, "A"},    {{"A", "B"}, "B"}, {{"Manual"}, "B"}, // not to connect automatically
+        {{"Away"}, "B"},                                       // out of sight
+        {{"A"}, "A"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.connected.join(',').toStdString());
+        for (const QString& id : c.connected)
+            ASSERT_EQ(Run("netsh", {"wlan", "connect", "name=" + id}, sim.Address()).exitCode, 0);
+        ASSERT_EQ(
+            Run("netsh", {"interface", "set", "interface", "Wi-Fi", "disabled"}, sim.Address()).exitCode, 0);
+        EXPECT_EQ(sim.ActiveId("wlan0"), "");
+        ASSERT_EQ(Run("netsh", {"interface", "set", "interface", "Wi-Fi", "enabled"}, sim.Address()).exitCode,
+                  0);
+        EXPECT_EQ(sim.ActiveId("wlan0"), c.expected);
+        // A sees A too, but nothing was ever active there.
+        EXPECT_EQ(sim.ActiveId("wlan1"), "");
+    }
+}
+
 TEST_F(NetshSimTest, HostileNamesAndKeysArriveUnchangedThroughSteps4And5) {
     struct Case {
         std::string ssid, key;
@@ -163,13 +275,18 @@ TEST_F(NetshSimTest, HostileNamesAndKeysArriveUnchangedThroughSteps4And5) {
         {"12345678901234567890123456789012",
          "\xe3\x83\x91\xe3\x82\xb9\xe3\x83\xaf\xe3\x83\xbc\xe3\x83\x89 key"},
         {"Home", "  blanks around  "},
+        {"Home", "trailing newline\n"},
+        {"Guest", ""}, // an empty key is saved as it is
+        {"Guest", "*"},
+        {"Guest", std::string(3000, 'L') + " long"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ssid);
         const std::vector<RestartStep> steps = BuildRestartSteps(c.ssid, c.key);
-        const Result setKey = RunLine(steps[3].commandLine);
+        const Result setKey = RunStep(steps[3]);
         EXPECT_EQ(setKey.exitCode, 0) << setKey.output.toStdString();
-        const Result connect = RunLine(steps[4].commandLine);
+        EXPECT_FALSE(setKey.output.contains("LLLL"));
+        const Result connect = RunStep(steps[4]);
         EXPECT_EQ(connect.exitCode, 0) << connect.output.toStdString();
         const QString ssid = QString::fromStdString(c.ssid);
         const QJsonObject connection = m_sim.Connection(ssid);

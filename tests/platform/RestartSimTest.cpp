@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -16,6 +17,8 @@ namespace {
 const QByteArray kScenario = R"({
   "devices": [{"interface": "wlan0", "active": "Office",
                "access_points": [{"ssid": "Cafe \"Blue\" 100%", "bssid": "0A:00:00:00:00:02", "strength": 60,
+                                  "security": "wpa2-psk"},
+                                 {"ssid": "Office", "bssid": "0A:00:00:00:00:03", "strength": 70,
                                   "security": "wpa2-psk"}]}],
   "connections": [{"id": "Office", "ssid": "Office", "key_mgmt": "wpa-psk", "psk": "office key"},
                   {"id": "Cafe \"Blue\" 100%", "ssid": "Cafe \"Blue\" 100%", "key_mgmt": "wpa-psk",
@@ -44,14 +47,55 @@ private:
     const CSimulatedWifi& m_sim;
 };
 
+// Put before cmd and netsh on the search path: records each call's arguments and
+// standard input, then hands over to the real program with the same of both.
+constexpr char kRecorder[] = R"(#!/bin/sh
+call=$(mktemp "$RECORD/call.XXXXXX")
+printf '%s\0' "${0##*/}" "$@" > "$call.argv"
+cat > "$call.input"
+exec "$STANDINS/${0##*/}" "$@" < "$call.input"
+)";
+
+struct RecordedCall {
+    QByteArray arguments; // each followed by a zero byte
+    QByteArray input;
+};
+
+std::vector<RecordedCall> RecordedCalls(const QString& folder) {
+    std::vector<RecordedCall> calls;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList({"*.argv"}, QDir::Files)) {
+        QFile arguments(dir.filePath(name));
+        QFile input(dir.filePath(name.chopped(5) + ".input"));
+        if (arguments.open(QIODevice::ReadOnly) && input.open(QIODevice::ReadOnly))
+            calls.push_back({arguments.readAll(), input.readAll()});
+    }
+    return calls;
+}
+
 TEST(RestartAgainstSimulation, ReconnectsWithTheTypedKeyAndRemembersIt) {
     CSimulatedWifi sim(kScenario);
     ASSERT_TRUE(sim.IsRunning());
     QTemporaryDir home;
     setenv("XDG_CONFIG_HOME", home.path().toUtf8().constData(), 1);
     setenv("DBUS_SYSTEM_BUS_ADDRESS", sim.Address().toUtf8().constData(), 1);
-    // The stand-ins live beside the program; this test program lives elsewhere.
-    setenv("PATH", (STANDIN_FOLDER ":" + qEnvironmentVariable("PATH")).toUtf8().constData(), 1);
+    // The stand-ins live beside the program; this test program lives elsewhere. The
+    // recorders come first, so every command the runner starts goes through them.
+    QTemporaryDir recorders;
+    const QString record = recorders.filePath("calls");
+    ASSERT_TRUE(QDir().mkpath(record));
+    for (const char* name : {"cmd", "netsh"}) {
+        QFile recorder(recorders.filePath(name));
+        ASSERT_TRUE(recorder.open(QIODevice::WriteOnly));
+        recorder.write(kRecorder);
+        recorder.close();
+        recorder.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    }
+    setenv("RECORD", record.toUtf8().constData(), 1);
+    setenv("STANDINS", STANDIN_FOLDER, 1);
+    setenv("PATH",
+           (recorders.path() + ":" STANDIN_FOLDER ":" + qEnvironmentVariable("PATH")).toUtf8().constData(),
+           1);
 
     const QString logPath = QString::fromStdString(CLogFile::ProgramFolder()) + CLogFile::kFileName;
     const qint64 logStart = QFile(logPath).size();
@@ -77,9 +121,31 @@ TEST(RestartAgainstSimulation, ReconnectsWithTheTypedKeyAndRemembersIt) {
               "typed $(key) \\\" 100%");
     EXPECT_TRUE(cafe.value("connection").toObject().value("autoconnect").toBool());
     ASSERT_EQ(window.activeAfterStep.size(), 7u);
-    EXPECT_EQ(window.activeAfterStep[0], "");                   // disconnected
+    EXPECT_EQ(window.activeAfterStep[0], "");       // disconnected
+    EXPECT_EQ(window.activeAfterStep[2], "Office"); // the radio's restart brings back the last one
     EXPECT_EQ(window.activeAfterStep[4], "Cafe \"Blue\" 100%"); // connected with the typed key
+    EXPECT_EQ(window.activeAfterStep[5], "");                   // radio off
+    // Radio on: the chosen network, now the latest and set to connect automatically,
+    // comes back with the typed key.
+    EXPECT_EQ(window.activeAfterStep[6], "Cafe \"Blue\" 100%");
+    EXPECT_EQ(sim.ActiveId("wlan0"), "Cafe \"Blue\" 100%");
     EXPECT_TRUE(sim.State().value("wireless_enabled").toBool());
+
+    // The key travelled on step 4's standard input only, never on a command line.
+    const std::vector<RecordedCall> calls = RecordedCalls(record);
+    ASSERT_EQ(calls.size(), 7u);
+    int keyCalls = 0;
+    for (const RecordedCall& call : calls) {
+        EXPECT_FALSE(call.arguments.contains("typed")) << call.arguments.toStdString();
+        if (call.arguments.contains(QByteArray("keyMaterial=*\0", 14))) {
+            ++keyCalls;
+            EXPECT_TRUE(call.arguments.startsWith(QByteArray("netsh\0wlan\0set\0profileparameter\0", 32)));
+            EXPECT_EQ(call.input, "typed $(key) \\\" 100%");
+        } else {
+            EXPECT_EQ(call.input, "") << call.arguments.toStdString();
+        }
+    }
+    EXPECT_EQ(keyCalls, 1);
 
     std::string recalled;
     CPasswordStore later;

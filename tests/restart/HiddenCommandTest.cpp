@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <optional>
+
 namespace {
 
 // A copy of the probe in a folder of its own (its "program folder", where its log
@@ -30,7 +32,9 @@ protected:
     }
 
     // Runs the probe on a command line; returns its exit code (the creation result).
-    int Run(const QString& line, bool eventLoop = false, QByteArray* output = nullptr) {
+    // With input, the probe hands it to the command's standard input.
+    int Run(const QString& line, bool eventLoop = false, QByteArray* output = nullptr,
+            const std::optional<QByteArray>& input = std::nullopt) {
         QProcess probe;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("PATH", Folder("path") + ":/usr/bin:/bin");
@@ -40,7 +44,12 @@ protected:
         QStringList arguments;
         if (eventLoop)
             arguments << "--event-loop";
+        if (input)
+            arguments << "--input";
         probe.start(Folder("bin") + "/probe", arguments << line);
+        if (input)
+            probe.write(*input);
+        probe.closeWriteChannel();
         EXPECT_TRUE(probe.waitForFinished(30000));
         if (output)
             *output = probe.readAllStandardOutput();
@@ -68,6 +77,14 @@ TEST_F(HiddenCommandTest, LogsCreationResultAndExitCode) {
     Script("path", "exit0", "exit 0");
     Script("path", "exit3", "exit 3");
     Script("path", "killed", "kill -TERM $$");
+    {
+        // Runnable by its mode, but not a program the kernel can start.
+        QFile garbage(Folder("path") + "/garbage");
+        ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+        garbage.write("exit 5\n");
+        garbage.close();
+        garbage.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    }
     struct Case {
         QString line;
         int created;
@@ -77,6 +94,7 @@ TEST_F(HiddenCommandTest, LogsCreationResultAndExitCode) {
         {"exit3 with arguments", 1, "T  [INFO]: Return=1, dwExitCode=3\n"},
         {"killed", 1, "T  [INFO]: Return=1, dwExitCode=143\n"},
         {"no-such-program-here", 0, "T  [INFO]: Return=0, dwExitCode=-1\n"},
+        {"garbage", 0, "T  [INFO]: Return=0, dwExitCode=-1\n"},
         {"", 0, "T  [INFO]: Return=0, dwExitCode=-1\n"},
     };
     QString expected;
@@ -107,6 +125,55 @@ for fd in /proc/$$/fd/*; do readlink "$fd"; done > "$OUT/fds")");
     EXPECT_FALSE(Out("fds").contains("wifiLogFile.log")) << Out("fds").toStdString();
     // The command line never reaches the log.
     EXPECT_FALSE(Log().contains("record"));
+}
+
+TEST_F(HiddenCommandTest, HandsTheInputThroughAPipeOnly) {
+    Script("path", "readinput",
+           R"(cat > "$OUT/input"; printf '%s\0' "$@" > "$OUT/argv"
+streams=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2); echo "$streams" > "$OUT/streams"
+echo should-not-appear)");
+    // More than a pipe holds by default, and every byte value.
+    QByteArray large(256 * 1024, '\0');
+    for (qsizetype i = 0; i < large.size(); ++i)
+        large[i] = static_cast<char>(i * 7 + i / 251);
+    const QByteArray hostile("pass word \" \\ % ; $(id) `id` \xe3\x83\x91\n\n");
+    struct Case {
+        QByteArray input;
+        bool eventLoop;
+    } cases[] = {
+        {hostile, false},
+        {QByteArray(), false}, // an empty key is a key too: the child reads the end at once
+        {large, false},
+        {large, true},
+    };
+    QString expected;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input.size());
+        QByteArray output;
+        EXPECT_EQ(Run("readinput one", c.eventLoop, &output, c.input), 1);
+        EXPECT_EQ(Out("input"), c.input);
+        EXPECT_EQ(Out("argv"), QByteArray("one\0", 4));
+        EXPECT_TRUE(QRegularExpression(R"(^pipe:\[\d+\]\n/dev/null\n/dev/null\n$)")
+                        .match(QString::fromUtf8(Out("streams")))
+                        .hasMatch())
+            << Out("streams").toStdString();
+        EXPECT_TRUE(output.isEmpty());
+        expected += "T  [INFO]: Return=1, dwExitCode=0\n";
+        EXPECT_EQ(Log(), expected);
+    }
+    EXPECT_FALSE(Log().contains("pass word"));
+}
+
+// The child may end without reading a byte: we neither wait on the pipe nor die of
+// a broken one, and the log shows its exit code as for any command.
+TEST_F(HiddenCommandTest, AChildThatNeverReadsTheInputHoldsNothingUp) {
+    Script("path", "ignoreinput", "exit 4");
+    const QByteArray large(512 * 1024, 'k');
+    EXPECT_EQ(Run("ignoreinput", false, nullptr, large), 1);
+    EXPECT_EQ(Run("ignoreinput", true, nullptr, large), 1);
+    EXPECT_EQ(Run("no-such-program-here", false, nullptr, large), 0);
+    EXPECT_EQ(Log(), "T  [INFO]: Return=1, dwExitCode=4\nT  [INFO]: Return=1, dwExitCode=4\n"
+                     "T  [INFO]: Return=0, dwExitCode=-1\n");
 }
 
 TEST_F(HiddenCommandTest, SearchesProgramFolderThenPathButNeverCurrentDirectory) {

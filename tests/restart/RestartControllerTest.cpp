@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,8 @@ public:
     bool confirm = true;
     Journal journal;
     std::vector<std::string> commandLines;
-    std::function<void()> duringRun; // called inside each runner call
+    std::vector<std::optional<std::string>> inputs; // each command's standard input, if any
+    std::function<void()> duringRun;                // called inside each runner call
 
     std::string SsidText() const override { return ssid; }
     std::string PasswordText() const override { return password; }
@@ -49,9 +51,14 @@ public:
     void ShowInformation(const std::string& text, const std::string& caption) override {
         journal.push_back("message " + text + " | " + caption);
     }
-    int Run(std::string commandLine) override {
+    int Run(std::string commandLine) override { return Record(commandLine, std::nullopt); }
+    int RunWithInput(std::string commandLine, std::string standardInput) override {
+        return Record(commandLine, standardInput);
+    }
+    int Record(const std::string& commandLine, const std::optional<std::string>& standardInput) {
         journal.push_back("run " + std::to_string(commandLines.size() + 1));
         commandLines.push_back(commandLine);
+        inputs.push_back(standardInput);
         if (duringRun)
             duringRun();
         return 1;
@@ -120,12 +127,16 @@ TEST_F(RestartControllerTest, RunsTheSevenStepsInOrder) {
         "cmd /c netsh wlan disconnect",
         "cmd /c netsh interface set interface name=Wi-Fi admin=disabled",
         "cmd /c powershell Restart-NetAdapter -Name Wi-Fi",
-        R"(netsh wlan set profileparameter name="Home Net" keyMaterial="secret pw" connectionmode=auto)",
+        R"(netsh wlan set profileparameter name="Home Net" keyMaterial=* connectionmode=auto)",
         R"(netsh wlan connect name="Home Net")",
         "cmd /c netsh interface set interface Wi-Fi disable",
         "cmd /c netsh interface set interface Wi-Fi enabled",
     };
     EXPECT_EQ(m_window.commandLines, commands);
+    // The key goes to step 4 on its standard input; every other step reads nothing.
+    const std::vector<std::optional<std::string>> inputs = {
+        std::nullopt, std::nullopt, std::nullopt, "secret pw", std::nullopt, std::nullopt, std::nullopt};
+    EXPECT_EQ(m_window.inputs, inputs);
     // Saved before any command ran.
     EXPECT_EQ(recalledDuringFirstStep, "secret pw");
     EXPECT_TRUE(runningDuringSteps);
@@ -152,6 +163,9 @@ TEST_F(RestartControllerTest, HostileSsidAndPasswordReachNetshWhole) {
         {"My \"Home\" 100% ;$(reboot) `id`", "a\\\"b\\ c\\\\"},
         {"\xe5\xae\xb6\xe3\x81\xae Wi-Fi\n2", "p%PATH%w & | < > \t end"},
         {std::string(32, '\\'), "\\"},
+        {"Net", "*"}, // a key of "*" travels as input like any other
+        {"Net", "pw\"\n keyMaterial=x\" connectionmode=manual"}, // cannot add parameters
+        {"Net", std::string(125, 'k') + "\xe3\x83\x91"},         // the longest the store gives back
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ssid);
@@ -166,9 +180,10 @@ TEST_F(RestartControllerTest, HostileSsidAndPasswordReachNetshWhole) {
                                                  "set",
                                                  "profileparameter",
                                                  "name=" + c.ssid,
-                                                 "keyMaterial=" + c.password,
+                                                 "keyMaterial=*",
                                                  "connectionmode=auto"};
         EXPECT_EQ(SplitCommandLine(window.commandLines[3]), setKey);
+        EXPECT_EQ(window.inputs[3], c.password);
         const std::vector<std::string> connect = {"netsh", "wlan", "connect", "name=" + c.ssid};
         EXPECT_EQ(SplitCommandLine(window.commandLines[4]), connect);
         std::string recalled = "unchanged";

@@ -94,7 +94,9 @@ TEST_F(SimulatedWifi, RadioSwitchDisconnectAndActivationThroughNmcli) {
     EXPECT_TRUE(Device()["active_id"].isNull());
 
     EXPECT_EQ(Nmcli({"radio", "wifi", "on"}), "");
-    EXPECT_EQ(Device()["state"].toInt(), 30);
+    // Home, active before, seen and set to connect automatically, comes back by itself.
+    EXPECT_EQ(Device()["state"].toInt(), 100);
+    EXPECT_EQ(Device()["active_id"].toString(), "Home");
 
     EXPECT_TRUE(Nmcli({"connection", "up", "Office-5G"}).startsWith("Connection successfully activated"));
     EXPECT_EQ(Device()["state"].toInt(), 100);

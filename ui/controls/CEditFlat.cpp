@@ -1,6 +1,6 @@
 #include "ui/controls/CEditFlat.h"
 
-#include "ui/controls/ControlMetrics.h"
+#include "ui/controls/SystemMetrics.h"
 
 #include <QEvent>
 #include <QMouseEvent>
@@ -32,16 +32,16 @@ CEditFlat::CEditFlat(ScrollBars scrollBars, QWidget* parent) : QLineEdit(parent)
 
 void CEditFlat::PreSubclassWindow(ScrollBars scrollBars) {
     if (scrollBars.vertical) {
-        m_cxRightScroll = ControlMetrics::SM_CXVSCROLL;
+        m_cxRightScroll = SystemMetrics::SM_CXVSCROLL;
         if (layoutDirection() == Qt::RightToLeft) {
             m_cxLeftScroll = m_cxRightScroll;
             m_cxRightScroll = 0;
         }
     }
     if (scrollBars.horizontal)
-        m_cyHScroll = ControlMetrics::SM_CYHSCROLL;
-    m_cyEdge = ControlMetrics::SM_CYEDGE;
-    m_cxEdge = ControlMetrics::SM_CXEDGE;
+        m_cyHScroll = SystemMetrics::SM_CYHSCROLL;
+    m_cyEdge = SystemMetrics::SM_CYEDGE;
+    m_cxEdge = SystemMetrics::SM_CXEDGE;
 
     // The border ring is ours: the line edit paints only what lies inside it.
     setFrame(false);

@@ -1,6 +1,6 @@
 #include "ui/controls/CXPButton.h"
 
-#include "ui/controls/ControlMetrics.h"
+#include "ui/controls/SystemMetrics.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -55,9 +55,9 @@ CXPButton::ItemState CXPButton::CurrentItemState() const {
 }
 
 CXPButton::Face CXPButton::FaceOf(const QRect& item) {
-    return Face{item.left() + ControlMetrics::SM_CXEDGE, item.top() + ControlMetrics::SM_CYEDGE,
-                item.left() + item.width() - ControlMetrics::SM_CXEDGE,
-                item.top() + item.height() - ControlMetrics::SM_CYEDGE};
+    return Face{item.left() + SystemMetrics::SM_CXEDGE, item.top() + SystemMetrics::SM_CYEDGE,
+                item.left() + item.width() - SystemMetrics::SM_CXEDGE,
+                item.top() + item.height() - SystemMetrics::SM_CYEDGE};
 }
 
 void CXPButton::paintEvent(QPaintEvent*) {

@@ -2,7 +2,7 @@
 
 #include "platform/kits/xpstyle/XPStyleButtonST.h"
 #include "res/dialogs/MsgDlgTemplate.h"
-#include "ui/dialogs/FontSubstitutes.h"
+#include "ui/controls/FaceFonts.h"
 
 #include <QFontMetrics>
 #include <QLabel>
@@ -39,7 +39,7 @@ CMsgDlg::CMsgDlg(std::string ssid, const NetworkLists& networkLists, QWidget* pM
     : QDialog(pMainDlg,
               Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_pMainDlg(pMainDlg), m_networkLists(networkLists), m_strSsid(std::move(ssid)) {
-    InstallFontSubstitutes();
+    InstallFaceSubstitutes();
     CreateFromTemplate();
 }
 

@@ -8,7 +8,7 @@
 #include "ui/dialogs/MsgDlg.h"
 #include "ui/dialogs/WindowRegion.h"
 #include "ui/picker/CComboListCtrlExt.h"
-#include "ui/picker/FaceFonts.h"
+#include "ui/controls/FaceFonts.h"
 #include "ui/picker/ListStyles.h"
 #include "wlan/WlanInventory.h"
 

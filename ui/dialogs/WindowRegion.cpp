@@ -12,7 +12,11 @@ constexpr qsizetype kRectanglesPerBatch = 3000;
 void AddBatch(std::optional<QRegion>& result, QList<QRect>& batch) {
     QRegion part;
     part.setRects(batch.constData(), static_cast<int>(batch.size()));
-    result = result ? result->united(part) : part;
+    // In place: the region grows by appending this batch instead of being copied whole.
+    if (result)
+        *result += part;
+    else
+        result = part;
     batch.clear();
 }
 

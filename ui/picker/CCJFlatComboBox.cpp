@@ -1,6 +1,6 @@
 #include "ui/picker/CCJFlatComboBox.h"
 
-#include "ui/picker/SystemMetrics.h"
+#include "ui/controls/SystemMetrics.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -59,10 +59,11 @@ void CCJFlatComboBox::PlaceEditField() {
 }
 
 void CCJFlatComboBox::OnSysColorChange() {
+    // Plain 8-bit colours, as the frame is drawn pixel by pixel.
     const QPalette system = QGuiApplication::palette();
-    m_clrHighlight = system.color(QPalette::Light);
-    m_clrShadow = system.color(QPalette::Dark);
-    m_clrFace = system.color(QPalette::Button);
+    m_clrHighlight = QColor(system.color(QPalette::Light).rgb());
+    m_clrShadow = QColor(system.color(QPalette::Dark).rgb());
+    m_clrFace = QColor(system.color(QPalette::Button).rgb());
 }
 
 void CCJFlatComboBox::CallSelchangeHandler() {

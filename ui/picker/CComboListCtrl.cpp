@@ -6,6 +6,7 @@
 #include "ui/picker/ListStyles.h"
 #include "ui/picker/PickerMessages.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QGuiApplication>
@@ -96,4 +97,10 @@ void CComboListCtrl::focusOutEvent(QFocusEvent* event) {
     // (and a commit running with it) has been handled completely.
     if (m_pCombo)
         QCoreApplication::postEvent(m_pCombo, new QEvent(UWM_DROPLIST_CLOSED));
+}
+
+void CComboListCtrl::closeEvent(QCloseEvent* event) {
+    // Alt+F4 reaches an X11 pop-up as the window manager's close request; like
+    // the key itself it is dropped. Losing the focus is what closes the drop-down.
+    event->ignore();
 }

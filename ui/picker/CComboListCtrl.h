@@ -2,6 +2,8 @@
 
 #include "ui/picker/CSkinListCtrl.h"
 
+#include <QPointer>
+
 class CListComboBox;
 
 // The picker's drop-down: a skinned list in a window of its own, owned by the
@@ -22,7 +24,7 @@ public:
     // Moves, sizes and shows the drop-down; it takes the keyboard focus.
     virtual void ShowDropList(QRect rc);
 
-    CListComboBox* m_pCombo = nullptr;
+    QPointer<CListComboBox> m_pCombo;
     int m_nRowHeight = 16;
 
 protected:
@@ -31,6 +33,7 @@ protected:
     virtual bool PreTranslateMessage(QEvent* event);
     bool event(QEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
     void GiveFocusToCombo();
 

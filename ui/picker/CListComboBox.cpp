@@ -2,7 +2,7 @@
 
 #include "ui/picker/CComboListCtrl.h"
 #include "ui/picker/PickerMessages.h"
-#include "ui/picker/SystemMetrics.h"
+#include "ui/controls/SystemMetrics.h"
 
 #include <QCursor>
 #include <QKeyEvent>

@@ -2,6 +2,8 @@
 
 #include "ui/picker/CCJFlatComboBox.h"
 
+#include <QPointer>
+
 class CComboListCtrl;
 
 // The network picker: a flat editable combo whose drop-down is a separate
@@ -35,7 +37,7 @@ public:
     void showPopup() override;
     void OnTimer(int nIDEvent) override;
 
-    CComboListCtrl* m_pDropList = nullptr; // not owned
+    QPointer<CComboListCtrl> m_pDropList; // not owned: the main window deletes it
 
 signals:
     // The drop-down is about to open.

@@ -1,6 +1,6 @@
 #include "ui/picker/CSkinHeaderCtrl.h"
 
-#include "ui/picker/FaceFonts.h"
+#include "ui/controls/FaceFonts.h"
 #include "ui/picker/SkinBitmaps.h"
 
 #include <QFontMetrics>

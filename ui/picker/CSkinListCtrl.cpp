@@ -3,7 +3,7 @@
 #include "ui/picker/CSkinHeaderCtrl.h"
 #include "ui/picker/CSkinHorizontalScrollbar.h"
 #include "ui/picker/CSkinVerticleScrollbar.h"
-#include "ui/picker/FaceFonts.h"
+#include "ui/controls/FaceFonts.h"
 #include "ui/picker/FixedRowDelegate.h"
 #include "ui/picker/ListStyles.h"
 #include "ui/picker/ScrollMath.h"

@@ -1,6 +1,6 @@
 #include "ui/picker/DropRect.h"
 
-#include "ui/picker/SystemMetrics.h"
+#include "ui/controls/SystemMetrics.h"
 
 using namespace SystemMetrics;
 

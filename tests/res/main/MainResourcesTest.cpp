@@ -66,13 +66,3 @@ TEST(MainResources, ProgramIconComesInFourSizes) {
     EXPECT_EQ(large.pixelColor(0, 0).alpha(), 0);                 // rounded corner
     EXPECT_EQ(large.pixelColor(128, 190), QColor(255, 255, 255)); // the waves' dot
 }
-
-// Listing the tests happens without ctest's environment, so the offscreen
-// platform is the fallback whenever no platform was chosen.
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -80,6 +80,7 @@ int main(int argc, char** argv) {
         ++row;
     }
 
+    picker->SetChosenText(QStringLiteral("HomeNet"));
     window.show();
     picker->setFocus();
     QTimer::singleShot(300, [&] {

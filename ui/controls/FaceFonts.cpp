@@ -1,4 +1,4 @@
-#include "ui/picker/FaceFonts.h"
+#include "ui/controls/FaceFonts.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>

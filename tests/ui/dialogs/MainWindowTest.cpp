@@ -1,0 +1,169 @@
+// The main window started for real: its inventory runs against the simulated
+// NetworkManager on a private bus (or against no NetworkManager at all), and its
+// modal boxes are replaced so that nothing blocks.
+#include "restart/PasswordStore.h"
+#include "tests/sim/SimulatedWifi.h"
+#include "ui/dialogs/TolvaneDlg.h"
+#include "ui/picker/CComboListCtrlExt.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+#ifdef TOLVANE_WITHOUT_NETWORK_MANAGER
+constexpr bool kWithNetworkManager = false;
+#else
+constexpr bool kWithNetworkManager = true;
+#endif
+
+class TestableDlg : public CTolvaneDlg {
+public:
+    using CTolvaneDlg::OnInitDialog;
+
+    void ShowWlanErrorBox(const std::string& text) override { wlanErrors.push_back(text); }
+    bool ConfirmRestart(const std::string& ssid) override {
+        confirmations.push_back(ssid);
+        return false;
+    }
+    void ShowInformation(const std::string& text, const std::string&) override { messages.push_back(text); }
+
+    CListComboBox& Picker() { return m_ssidPicker; }
+    CComboListCtrlExt& DropList() { return *m_pPickerList; }
+    CEditFlat& Password() { return m_passwordEdit; }
+    CColorStatic& Title() { return m_titleLabel; }
+    CColorStatic& SsidLabel() { return m_ssidLabel; }
+    CXPButton& RestartButton() { return m_restartButton; }
+    CButtonST& CloseButton() { return m_closeButton; }
+
+    std::vector<std::string> wlanErrors;
+    std::vector<std::string> confirmations;
+    std::vector<std::string> messages;
+};
+
+class MainWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_window = std::make_unique<TestableDlg>();
+        m_window->OnInitDialog();
+        m_window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+    void TearDown() override { m_window.reset(); }
+
+    std::unique_ptr<TestableDlg> m_window;
+};
+
+} // namespace
+
+TEST_F(MainWindow, SetUpGivesTheControlsTheirLook) {
+    TestableDlg& window = *m_window;
+    EXPECT_EQ(window.size(), QSize(567, 274));
+    EXPECT_EQ(window.mask(), QRegion(0, 0, 568, 278));
+    EXPECT_TRUE(window.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(window.Password().echoMode(), QLineEdit::Password);
+
+    EXPECT_EQ(window.Title().TextColor(), QColor(0, 0, 255));
+    EXPECT_EQ(window.Title().BackColor(), QColor(175, 199, 223));
+    EXPECT_EQ(window.SsidLabel().BackColor(), QColor(175, 199, 223));
+    EXPECT_EQ(window.Title().font().family(), QStringLiteral("MS UI Gothic"));
+
+    CComboListCtrlExt& list = window.DropList();
+    EXPECT_EQ(list.GetBkColor(), QColor(175, 199, 223));
+    EXPECT_EQ(list.GetTextColor(), QColor(0, 0, 127));
+    const struct {
+        const char* heading;
+        int width;
+    } columns[] = {
+        {"SSID", 200}, {"BSS Network type", 110}, {"Signal", 50}, {"Security", 50}, {"Auth Algorithm", 100}};
+    ASSERT_EQ(list.header()->count(), 5);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(list.model()->headerData(i, Qt::Horizontal).toString(),
+                  QString::fromLatin1(columns[i].heading));
+        EXPECT_EQ(list.header()->sectionSize(i), columns[i].width);
+    }
+}
+
+TEST_F(MainWindow, StartUpListsTheNetworksAndRecallsTheFirstOnesPassword) {
+    TestableDlg& window = *m_window;
+    if (!kWithNetworkManager) {
+        ASSERT_EQ(window.wlanErrors.size(), 1u);
+        EXPECT_EQ(window.wlanErrors[0], "WlanOpenHandle failed with error: 1062\n");
+        EXPECT_EQ(window.Title().text(), QStringLiteral("スタティック"));
+        EXPECT_EQ(window.DropList().GetItemCount(), 0);
+        EXPECT_EQ(window.Picker().currentText(), QString());
+        return;
+    }
+    EXPECT_TRUE(window.wlanErrors.empty());
+    EXPECT_EQ(window.Title().text(), QStringLiteral("iwlwifi (wlan0)"));
+    const int rows = window.DropList().GetItemCount();
+    ASSERT_GT(rows, 0);
+    ASSERT_EQ(window.networkLists().size(), 1u);
+    // Every network has a record; only those with an SSID have a row.
+    int named = 0;
+    for (const NetworkRecord& record : window.networkLists()[0])
+        named += record.ssid.empty() ? 0 : 1;
+    EXPECT_EQ(named, rows);
+    EXPECT_GT(window.networkLists()[0].size(), static_cast<size_t>(rows)) << "the hidden network has no row";
+    EXPECT_EQ(window.DropList().GetItemText(0, 0), QStringLiteral("Home"));
+    EXPECT_EQ(window.Picker().currentText(), QStringLiteral("Home"));
+    // Saved by the test's main before the window started.
+    EXPECT_EQ(window.Password().text(), QStringLiteral("saved for home"));
+    EXPECT_TRUE(window.Picker().hasFocus() || window.Picker().isAncestorOf(QApplication::focusWidget()));
+}
+
+TEST_F(MainWindow, EscapeAndEnterNeverActOnTheWindow) {
+    TestableDlg& window = *m_window;
+    window.Password().setFocus();
+    QTest::keyClick(&window.Password(), Qt::Key_Escape);
+    QTest::keyClick(&window.Password(), Qt::Key_Return);
+    window.RestartButton().setFocus();
+    QTest::keyClick(&window.RestartButton(), Qt::Key_Enter);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.confirmations.empty());
+    // Space on the focused restart button is a real press: it asks for confirmation.
+    QTest::keyClick(&window.RestartButton(), Qt::Key_Space);
+    EXPECT_EQ(window.confirmations.size(), 1u);
+    EXPECT_TRUE(window.messages.empty()) << "Cancel must not run the restart";
+}
+
+TEST_F(MainWindow, BothClosePathsReleaseTheListsAndEndWithCancel) {
+    for (const bool throughWindowManager : {false, true}) {
+        SCOPED_TRACE(throughWindowManager ? "window manager" : "close button");
+        SetUp();
+        TestableDlg& window = *m_window;
+        if (throughWindowManager)
+            window.close();
+        else
+            QTest::mouseClick(&window.CloseButton(), Qt::LeftButton);
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_EQ(window.result(), 2);
+        EXPECT_TRUE(window.networkLists().empty());
+    }
+}
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    CSimulatedWifi wifi;
+    if (kWithNetworkManager) {
+        if (!wifi.Start(QStringLiteral("default")))
+            return 2;
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", wifi.Address().toUtf8());
+    } else {
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + config.path().toUtf8() + "/no-bus");
+    }
+    CPasswordStore().SavePassword("Home", "saved for home");
+
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
