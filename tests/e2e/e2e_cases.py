@@ -8,7 +8,9 @@ A failing case keeps its screenshots, log and output in OUTPUT_DIR/CASE and prin
 their paths.
 '''
 
+import json
 import os
+import re
 import signal
 import sqlite3
 import sys
@@ -19,7 +21,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from harness import (ABOUT_BUTTON, CLOSE_BUTTON, CONFIRM_CANCEL, CONFIRM_CAPTION, CONFIRM_OK,  # noqa: E402
                      DONE_CAPTION, ENTRY_LINE, LIST_FIRST_ROW_TOP, LIST_ROW_HEIGHT, LIST_TEXT, MINIMIZE_BUTTON,
-                     PASSWORD_FIELD, PASSWORD_RECT, PICKER_ARROW, PICKER_RECT, PROGRAM_NAME, RESTART_BUTTON,
+                     PASSWORD_FIELD, PASSWORD_RECT, PICKER_ARROW, PICKER_RECT, PICKER_TEXT, PROGRAM_NAME, RESTART_BUTTON,
                      RUNNER_ENTRY, TITLE_LABEL, WLAN_ERROR_CAPTION, check, dark_runs, run_cases, text_bands,
                      wait_for)
 
@@ -266,9 +268,25 @@ def no_network_manager(case):
     case.desktop.key('Escape')
     case.desktop.wait_gone(drop_list, 10, 'the drop-down list to close on Escape')
     check(program.find_main(), 'Escape in the drop-down list closed the window')
-    close_window(case, program)
     check('[ERROR]: WlanOpenHandle failed with error' in program.this_run_log(),
           'the failed WlanOpenHandle is not in the log')
+
+    case.step('a restart whose commands all fail')
+    case.desktop.click(program.main, PICKER_TEXT)
+    case.desktop.type('Home')
+    type_password(case, program, OTHER_KEY)
+    dialog = press_restart(case, program)
+    box, took = confirm_and_wait_for_the_end(case, program, sim, dialog)
+    case.shoot('final-message')
+    # Six 1-second pauses and a 5-second one, whatever the commands did.
+    check(took >= 10.5, f'the restart ended after {took:.1f} s, before its pauses')
+    close_message_box(case, box)
+    close_window(case, program)
+    log = program.this_run_log()
+    results = re.findall(r'  \[INFO\]: Return=(-?\d+), dwExitCode=(-?\d+)\n', log)
+    check(len(results) == 7, f'{len(results)} runner entries, not 7:\n{log[-1500:]}')
+    check(all(code != '0' for _, code in results), f'a command succeeded with no NetworkManager: {results}')
+    check_no_key_anywhere(program, OTHER_KEY)
 
 
 def window_controls(case):
@@ -371,11 +389,78 @@ def killed_mid_restart(case):
     check(runner_entries(program.this_run_log()) == 0, 'the next run ran commands by itself')
 
 
+def scan_never_ends(case):
+    '''A scan that never ends holds the window back only for a bounded time; and
+    NetworkManager leaving the bus meanwhile still lets the window open.'''
+    with open(os.path.join(case.source_dir, 'sim', 'scenarios', 'default.json'), encoding='utf-8') as source:
+        content = json.load(source)
+    content['devices'][0]['scan'] = 'never'
+    scenario = case.scenario('scan-never.json', content)
+
+    sim = case.sim(scenario)
+    program = case.program()
+    started = time.monotonic()
+    start(case, program, sim)
+    case.step(f'the window came after {time.monotonic() - started:.1f} s')
+    log = program.this_run_log()
+    check('[ERROR]: The scan did not complete' in log, 'the scan that never ended is not in the log')
+    drop_list = open_picker_by_mouse(case, program)
+    rows = listed_rows(case, drop_list)
+    check(rows >= 10, f'after the unfinished scan the picker shows {rows} rows rather than the last results')
+    case.desktop.key('Escape')
+    case.desktop.wait_gone(drop_list)
+    close_window(case, program)
+
+    case.step('NetworkManager leaves while the program waits for the scan')
+    program.start(sim.address)
+    wait_for(lambda: 'Interface State[0]' in program.this_run_log(), 30, 'the inventory to reach the scan')
+    sim.stop()
+    program.wait_main(40)
+    case.shoot('window-after-nm-left')
+    log = program.this_run_log()
+    check('[ERROR]' in log.split('Interface State[0]', 1)[1], 'no failure logged after NetworkManager left')
+    drop_list = open_picker_by_mouse(case, program)
+    check(listed_rows(case, drop_list) == 0, 'the picker lists networks NetworkManager never reported')
+    case.desktop.key('Escape')
+    case.desktop.wait_gone(drop_list)
+    close_window(case, program)
+
+
+def hostile_files(case):
+    '''The log cannot be opened and the key store is garbage: the window still works
+    and the restart still runs.'''
+    sim = case.sim('default.json')
+    program = case.program()
+    # A folder where the log file should be: no entry can be written.
+    os.makedirs(program.log_path)
+    os.makedirs(program.store_folder)
+    with open(os.path.join(program.store_folder, 'values.sqlite'), 'wb') as store:
+        store.write(b'this is not a database\n' * 64)
+
+    start(case, program, sim)
+    drop_list = open_picker_by_mouse(case, program)
+    check(listed_rows(case, drop_list) >= 10, 'the picker lost its rows to the broken files')
+    choose_row_by_mouse(case, program, drop_list, OFFICE_ROW)
+    type_password(case, program, OTHER_KEY)
+    dialog = press_restart(case, program)
+    box, _ = confirm_and_wait_for_the_end(case, program, sim, dialog)
+    close_message_box(case, box)
+    close_window(case, program)
+    check(sim.psk('Office-5G') == OTHER_KEY, 'the restart did not set the typed key with the store broken')
+    check(os.path.isdir(program.log_path), 'the log folder was replaced')
+    with open(program.stderr_path, encoding='utf-8', errors='replace') as stderr:
+        mirrored = stderr.read()
+    check(mirrored.count('Return=1, dwExitCode=0') == 7, 'the runner entries are missing on standard error')
+    check(OTHER_KEY not in mirrored, 'standard error holds the Wi-Fi key')
+
+
 CASES = {
     'restart_and_recall': restart_and_recall,
     'no_network_manager': no_network_manager,
     'window_controls': window_controls,
     'killed_mid_restart': killed_mid_restart,
+    'scan_never_ends': scan_never_ends,
+    'hostile_files': hostile_files,
 }
 
 if __name__ == '__main__':

@@ -56,6 +56,8 @@ CLOSE_BUTTON = _centre(CLOSE_RECT)
 MINIMIZE_BUTTON = _centre(MINIMIZE_RECT)
 ABOUT_BUTTON = _centre(ABOUT_RECT)
 TITLE_LABEL = _centre(TITLE_RECT)
+# The picker's text part, left of the arrow.
+PICKER_TEXT = (PICKER_RECT[0] + 60, PICKER_RECT[1] + PICKER_RECT[3] // 2)
 # The drop arrow sits in the picker's right end.
 PICKER_ARROW = (PICKER_RECT[0] + PICKER_RECT[2] - 9, PICKER_RECT[1] + PICKER_RECT[3] // 2)
 
@@ -455,8 +457,9 @@ class Program:
     def this_run_log(self):
         '''The log from this run's start banner on.'''
         text = self.log_text()
+        if text.count(BANNER) < self.runs:
+            return ''  # this run has not written its banner yet
         start = text.rfind(BANNER)
-        check(start >= 0, 'the log has no start banner')
         return text[text.rfind('\n', 0, start) + 1:]
 
     def outputs(self):
