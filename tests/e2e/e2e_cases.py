@@ -219,9 +219,9 @@ def restart_and_recall(case):
     activations = sim.activations()
     check(activations and activations[-1] == tom_path,
           f'the last connection activated was {activations[-1:]} rather than the chosen one {tom_path}')
-    # Whatever the device ends on, it is the chosen network or none.
-    check(after['devices'][0]['active_id'] in (None, 'Tom&Jerry 100%'),
-          f'the device ended on "{after["devices"][0]["active_id"]}"')
+    # The radio comes back last, and the chosen network, connected most recently, with it.
+    check(after['devices'][0]['active_id'] == 'Tom&Jerry 100%',
+          f'the device ended on {after["devices"][0]["active_id"]!r} rather than the chosen network')
     sim.stop()
 
     case.step('second run: the key comes back by itself')
@@ -243,6 +243,8 @@ def restart_and_recall(case):
 
     check(fresh.psk('Tom&Jerry 100%') == TYPED_KEY,
           f'the second run gave {fresh.psk("Tom&Jerry 100%")!r} rather than the recalled key')
+    check(fresh.state()['devices'][0]['active_id'] == 'Tom&Jerry 100%',
+          'the second run did not end connected to the chosen network')
     log = program.this_run_log()
     check(runner_entries(log) == 7, f'{runner_entries(log)} runner entries in the second run, not 7')
     check_no_key_anywhere(program, TYPED_KEY)
