@@ -478,6 +478,7 @@ class Case:
         self.bin_dir = bin_dir
         self.source_dir = source_dir
         self.output_dir = os.path.join(output_dir, name)
+        shutil.rmtree(self.output_dir, ignore_errors=True)  # what an earlier failure kept
         self.workdir = tempfile.mkdtemp(prefix=f'tolvane-e2e-{name}-')
         self.shots = []
         self._cleanup = []
