@@ -104,14 +104,36 @@ def press_restart(case, program):
     return dialog
 
 
-def confirm_and_wait_for_the_end(case, program, sim, dialog):
-    '''OK in the confirmation; returns the final message box once it is up.'''
+def processes_showing(secret):
+    '''Processes whose command line or environment holds secret.'''
+    found = []
+    needle = secret.encode()
+    for pid in filter(str.isdigit, os.listdir('/proc')):
+        for part in ('cmdline', 'environ'):
+            try:
+                with open(f'/proc/{pid}/{part}', 'rb') as source:
+                    if needle in source.read():
+                        found.append(f'{pid} ({part})')
+            except OSError:
+                pass  # ended meanwhile, or not ours to read
+    return found
+
+
+def confirm_and_wait_for_the_end(case, program, sim, dialog, secret=None):
+    '''OK in the confirmation; returns the final message box once it is up. With a
+    secret, the commands' command lines and environments are watched for it meanwhile.'''
     case.desktop.click(dialog, CONFIRM_OK)
-    case.desktop.wait_gone(dialog, 10, 'the confirmation to close on OK')
     started = time.monotonic()
-    box = wait_for(lambda: case.desktop.window_named(DONE_CAPTION), RESTART_TIMEOUT, 'the final message box',
-                   interval=0.25)
+    seen = []
+
+    def ended():
+        if secret:
+            seen.extend(processes_showing(secret))
+        return case.desktop.window_named(DONE_CAPTION)
+    box = wait_for(ended, RESTART_TIMEOUT, 'the final message box', interval=0.02 if secret else 0.25)
     case.step(f'the restart took {time.monotonic() - started:.1f} s')
+    check(not seen, f'the Wi-Fi key showed in the command line or environment of {sorted(set(seen))}')
+    check(not (case.desktop.info(dialog) or {}).get('viewable'), 'the confirmation stayed open')
     return box, time.monotonic() - started
 
 
@@ -198,7 +220,7 @@ def restart_and_recall(case):
 
     dialog = press_restart(case, program)
     case.shoot('confirmation')
-    box, _ = confirm_and_wait_for_the_end(case, program, sim, dialog)
+    box, _ = confirm_and_wait_for_the_end(case, program, sim, dialog, secret=TYPED_KEY)
     case.shoot('final-message')
     check(case.desktop.transient_for(box) == program.main, 'the final message does not belong to the window')
     close_message_box(case, box)
