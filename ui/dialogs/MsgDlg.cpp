@@ -64,8 +64,9 @@ void CMsgDlg::CreateFromTemplate() {
             auto* button = new CXPStyleButtonST(this);
             button->setText(QString::fromUtf8(control.text));
             button->setDefault(control.defaultButton);
-            // Only the template's default button answers Enter, whichever button has the focus.
-            button->setAutoDefault(control.defaultButton);
+            // Enter presses the focused button, else the default one (Cancel), as
+            // push buttons in a dialog always have.
+            button->setAutoDefault(true);
             if (control.id == kIdOk)
                 connect(button, &QPushButton::clicked, this, &CMsgDlg::accept);
             else if (control.id == kIdCancel)

@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPainter>
+#include <QScreen>
 
 namespace {
 
@@ -65,7 +66,19 @@ CTolvaneDlg::~CTolvaneDlg() {
 
 int CTolvaneDlg::DoModal() {
     OnInitDialog();
+    PlaceOnScreen();
     return exec();
+}
+
+void CTolvaneDlg::PlaceOnScreen() {
+    // A frameless window left for the window manager to place may be moved without
+    // Qt hearing of it, and the drop-down and the dialogs are placed from where Qt
+    // believes the window is. An explicit position is one both agree on.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(0, 0), size());
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
 }
 
 bool CTolvaneDlg::OnInitDialog() {

@@ -72,6 +72,7 @@ protected:
     // Returns false when the WLAN service could not be surveyed at all.
     bool TakeWlanInventory();
     void MakeFirstSelection();
+    void PlaceOnScreen();
 
     // The key filter, ahead of the dialog's own key handling: Escape is dropped,
     // Enter goes to the focused control as an ordinary key.

@@ -104,8 +104,14 @@ INSTANTIATE_TEST_SUITE_P(
                    CMsgDlg::IDCANCEL},
         AnswerCase{"Escape", [](CMsgDlg& d) { QTest::keyClick(&d, Qt::Key_Escape); }, CMsgDlg::IDCANCEL},
         AnswerCase{"CloseBox", [](CMsgDlg& d) { d.close(); }, CMsgDlg::IDCANCEL},
-        // Enter goes to the default button even while OK has the focus.
+        // Enter presses the focused button; with the focus where the dialog puts it, Cancel.
         AnswerCase{"EnterOnOk", [](CMsgDlg& d) { QTest::keyClick(Button(d, CMsgDlg::IDOK), Qt::Key_Return); },
+                   CMsgDlg::IDOK},
+        AnswerCase{"EnterAtStart",
+                   [](CMsgDlg& d) {
+                       QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &d,
+                                       Qt::Key_Return);
+                   },
                    CMsgDlg::IDCANCEL},
         AnswerCase{"SpaceOnOk", [](CMsgDlg& d) { QTest::keyClick(Button(d, CMsgDlg::IDOK), Qt::Key_Space); },
                    CMsgDlg::IDOK}),
