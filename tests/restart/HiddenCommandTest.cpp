@@ -19,8 +19,6 @@ protected:
         for (const char* folder : {"bin", "path", "cwd", "out"})
             ASSERT_TRUE(QDir(m_root.path()).mkpath(folder));
         ASSERT_TRUE(QFile::copy(QStringLiteral(HIDDEN_COMMAND_PROBE), Folder("bin") + "/probe"));
-        // As beside the program: some builds (sanitizer ones) keep the probe's link to it.
-        ASSERT_TRUE(QFile::copy(QStringLiteral(CRYPTOREG_LIBRARY), Folder("bin") + "/libCryptoReg.so"));
     }
 
     QString Folder(const char* name) const { return m_root.filePath(name); }
