@@ -12,7 +12,8 @@ public:
     ~CLaunchedProgram();
 
     // environment: "NAME=value" entries replacing the calling process's own.
-    bool Start(const std::string& program, const std::vector<std::string>& environment);
+    bool Start(const std::string& program, const std::vector<std::string>& arguments,
+               const std::vector<std::string>& environment);
     void Stop();
 
     pid_t Pid() const { return m_pid; }

@@ -19,10 +19,11 @@ constexpr auto kSettle = std::chrono::seconds(1);
 
 // Peak resident KiB after start-up, or -1 when no window was painted in time.
 long PeakAfterStartup(CFirstPaintWatch& watch, const std::string& program,
+                      const std::vector<std::string>& arguments,
                       const std::vector<std::string>& environment) {
     watch.Forget();
     CLaunchedProgram launched;
-    if (!launched.Start(program, environment))
+    if (!launched.Start(program, arguments, environment))
         return -1;
     if (!watch.WaitForFirstPaint(400, 200, std::chrono::seconds(60)))
         return -1;
@@ -51,13 +52,16 @@ int main() {
     const std::vector<std::string> environment =
         ChildEnvironment(server.Display(), sim.Address().toStdString());
 
-    std::vector<long> ours, minimal;
+    std::vector<long> ours, minimal, withText;
     for (int round = 0; round < kRounds; ++round) {
-        const long a = PeakAfterStartup(watch, TOLVANE_PROGRAM, environment);
-        const long b = PeakAfterStartup(watch, MINIMAL_WINDOW_PROGRAM, environment);
-        if (a > 0 && b > 0) {
+        const long a = PeakAfterStartup(watch, TOLVANE_PROGRAM, {}, environment);
+        const long b = PeakAfterStartup(watch, MINIMAL_WINDOW_PROGRAM, {}, environment);
+        // Not the peer: tells how much of the difference is drawing text at all.
+        const long c = PeakAfterStartup(watch, MINIMAL_WINDOW_PROGRAM, {"--japanese-label"}, environment);
+        if (a > 0 && b > 0 && c > 0) {
             ours.push_back(a);
             minimal.push_back(b);
+            withText.push_back(c);
         }
     }
     if (ours.empty()) {
@@ -72,5 +76,9 @@ int main() {
     std::printf("  tolvane:                   %8ld KiB\n", oursKiB);
     std::printf("  minimal Qt Widgets window: %8ld KiB\n", minimalKiB);
     std::printf("  ratio tolvane/minimal %.2f (target <= 1.5: %s)\n", ratio, ratio <= 1.5 ? "met" : "MISSED");
+    const long withTextKiB = Median(withText);
+    std::printf("  for comparison, the minimal window with one line of Japanese text: %ld KiB "
+                "(tolvane/that %.2f)\n",
+                withTextKiB, static_cast<double>(oursKiB) / static_cast<double>(withTextKiB));
     return static_cast<int>(ours.size()) == kRounds ? 0 : 1;
 }

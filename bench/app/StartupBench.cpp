@@ -62,7 +62,7 @@ double TimeToFirstPaint(CFirstPaintWatch& watch, const std::string& program,
     watch.Forget();
     CLaunchedProgram launched;
     const auto start = std::chrono::steady_clock::now();
-    if (!launched.Start(program, environment))
+    if (!launched.Start(program, {}, environment))
         return -1;
     const auto painted = watch.WaitForFirstPaint(400, 200, kPaintLimit);
     if (!painted)

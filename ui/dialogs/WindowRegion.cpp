@@ -22,10 +22,6 @@ void AddBatch(std::optional<QRegion>& result, QList<QRect>& batch) {
 
 } // namespace
 
-bool IsKeyColour(QRgb pixel) {
-    return qRed(pixel) <= 17 && qGreen(pixel) >= 238 && qBlue(pixel) <= 17;
-}
-
 std::optional<QRegion> CreateRegionFromBitmap(const QImage& bitmap) {
     if (bitmap.isNull())
         return std::nullopt;
