@@ -1,5 +1,7 @@
 // Times the start-up Wi-Fi inventory and survey over the 500-network scenario against
 // NetworkManager's own client listing the same networks, on the same simulated service.
+#include "bench/support/BenchFigures.h"
+#include "bench/support/QuietStandardError.h"
 #include "log/LogFile.h"
 #include "tests/sim/SimulatedWifi.h"
 #include "tests/wlan/RecordingInventoryView.h"
@@ -18,29 +20,6 @@
 namespace {
 
 constexpr int kRounds = 7;
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-// The log echoes every entry to standard error; a program started from the desktop
-// sends that nowhere, so the rounds do too.
-class QuietStandardError {
-public:
-    QuietStandardError() : m_saved(dup(STDERR_FILENO)) {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDERR_FILENO);
-        close(null);
-    }
-    ~QuietStandardError() {
-        dup2(m_saved, STDERR_FILENO);
-        close(m_saved);
-    }
-
-private:
-    int m_saved;
-};
 
 } // namespace
 

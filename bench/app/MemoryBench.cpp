@@ -4,7 +4,7 @@
 #include "bench/app/ChildEnvironment.h"
 #include "bench/app/FirstPaintWatch.h"
 #include "bench/app/LaunchedProgram.h"
-#include "bench/app/Median.h"
+#include "bench/support/BenchFigures.h"
 #include "bench/app/PrivateXServer.h"
 #include "tests/sim/SimulatedWifi.h"
 

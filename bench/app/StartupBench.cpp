@@ -5,8 +5,10 @@
 #include "bench/app/ChildEnvironment.h"
 #include "bench/app/FirstPaintWatch.h"
 #include "bench/app/LaunchedProgram.h"
-#include "bench/app/Median.h"
+#include "bench/support/BenchFigures.h"
 #include "bench/app/PrivateXServer.h"
+#include "bench/support/BenchFigures.h"
+#include "bench/support/QuietStandardError.h"
 #include "tests/sim/SimulatedWifi.h"
 #include "tests/wlan/RecordingInventoryView.h"
 #include "wlan/WlanInventory.h"
@@ -21,27 +23,6 @@ namespace {
 constexpr int kRounds = 9;
 constexpr int kScanRounds = 5;
 constexpr auto kPaintLimit = std::chrono::seconds(30);
-
-double Milliseconds(std::chrono::steady_clock::duration duration) {
-    return std::chrono::duration<double, std::milli>(duration).count();
-}
-
-// The inventory logs to standard error as well; nobody reads it here.
-class QuietStandardError {
-public:
-    QuietStandardError() : m_saved(dup(STDERR_FILENO)) {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDERR_FILENO);
-        close(null);
-    }
-    ~QuietStandardError() {
-        dup2(m_saved, STDERR_FILENO);
-        close(m_saved);
-    }
-
-private:
-    int m_saved;
-};
 
 // The inventory's wait for the scan, alone, as the program does it at start.
 double ScanWaitMs() {

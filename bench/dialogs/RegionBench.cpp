@@ -2,6 +2,7 @@
 // made with QImage over the same key-colour rule, turned into a QRegion through a
 // QBitmap. Two images: the shipped skin, and a 2048 x 2048 picture made of short runs
 // of key-coloured and other pixels, the worst case for both paths.
+#include "bench/support/BenchFigures.h"
 #include "res/main/MainResources.h"
 #include "ui/dialogs/WindowRegion.h"
 
@@ -17,11 +18,6 @@
 #include <vector>
 
 namespace {
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // Qt's path: a bit per pixel, set where the window keeps the pixel.
 QRegion RegionThroughQtMask(const QImage& bitmap) {

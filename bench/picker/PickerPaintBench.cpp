@@ -2,9 +2,10 @@
 // header and both skinned scroll bars, and one thumb-drag step (the move, the
 // list's scroll and the repaint it causes). Prints the median of repeated runs
 // against one 60 Hz frame (16 ms).
+#include "bench/support/BenchFigures.h"
 #include "ui/picker/CComboListCtrlExt.h"
 #include "ui/picker/CListComboBox.h"
-#include "ui/picker/ListStyles.h"
+#include "ui/picker/DropListLayout.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -18,11 +19,6 @@ namespace {
 constexpr int kRows = 1000;
 constexpr int kRuns = 41;
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 void Report(const char* what, const std::vector<double>& ms) {
     const auto [low, high] = std::minmax_element(ms.begin(), ms.end());
     std::printf("%-34s median %7.3f ms  min %7.3f  max %7.3f  (%zu runs, frame budget 16 ms)\n", what,
@@ -30,17 +26,7 @@ void Report(const char* what, const std::vector<double>& ms) {
 }
 
 void Configure(CComboListCtrlExt* list) {
-    list->InitSkin();
-    list->SetBkColor(QColor(175, 199, 223));
-    list->SetTextColor(QColor(0, 0, 127));
-    list->ModifyStyle(0, ListStyles::LVS_REPORT);
-    list->SetExtendedStyle(0x421);
-    list->InsertColumn(0, QStringLiteral("SSID"), 200);
-    list->InsertColumn(1, QStringLiteral("BSS Network type"), 110);
-    list->InsertColumn(2, QStringLiteral("Signal"), 50);
-    list->InsertColumn(3, QStringLiteral("Security"), 50);
-    list->InsertColumn(4, QStringLiteral("Auth Algorithm"), 100);
-    list->AttachSkinHeader();
+    ConfigureDropList(*list);
     for (int row = 0; row < kRows; ++row) {
         list->InsertItem(row, QStringLiteral("Network-%1").arg(row));
         list->SetItemText(row, 1, QStringLiteral("Infrastructure"));

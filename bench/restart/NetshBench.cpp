@@ -1,6 +1,7 @@
 // One netsh stand-in command against "nmcli radio wifi off" on the same simulated
 // NetworkManager, in one run, alternating so both see the same machine load.
 // Target: netsh's median no slower than nmcli's (ratio <= 1.0).
+#include "bench/support/BenchFigures.h"
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -15,11 +16,6 @@ namespace {
 
 const QByteArray kScenario =
     R"({"devices": [{"interface": "wlan0", "access_points": []}], "connections": []})";
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // Runs a program to its end and returns the wall time in ms, or -1 when it failed.
 double Timed(const QProcessEnvironment& environment, const QString& program, const QStringList& arguments) {

@@ -1,5 +1,6 @@
 // RecallPassword against a store of 1,000 SSIDs: the recall runs on every keystroke
 // in the picker, so its median must stay well inside a keystroke's budget (2 ms).
+#include "bench/support/BenchFigures.h"
 #include "restart/PasswordStore.h"
 
 #include <QTemporaryDir>
@@ -12,13 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-double Milliseconds(std::chrono::steady_clock::duration duration) {
-    return std::chrono::duration<double, std::milli>(duration).count();
-}
-
-} // namespace
+namespace {} // namespace
 
 int main() {
     constexpr int kStored = 1000;

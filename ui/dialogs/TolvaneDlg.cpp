@@ -4,12 +4,12 @@
 #include "res/main/MainResources.h"
 #include "res/templates/MainWindowTemplate.h"
 #include "restart/RestartController.h"
+#include "ui/controls/FaceFonts.h"
 #include "ui/dialogs/AboutBox.h"
 #include "ui/dialogs/MsgDlg.h"
 #include "ui/dialogs/WindowRegion.h"
 #include "ui/picker/CComboListCtrlExt.h"
-#include "ui/controls/FaceFonts.h"
-#include "ui/picker/ListStyles.h"
+#include "ui/picker/DropListLayout.h"
 #include "wlan/WlanInventory.h"
 
 #include <QApplication>
@@ -25,7 +25,6 @@ using namespace MainWindowTemplate;
 
 constexpr int kIdCancel = 2;
 const QColor kSkinBlue(175, 199, 223);
-const QColor kListText(0, 0, 127);
 const QColor kTitleText(0, 0, 255);
 
 constexpr DialogBaseUnits kBaseUnits{kBaseUnitX, kBaseUnitY};
@@ -180,18 +179,7 @@ void CTolvaneDlg::SetUpWindow() {
 
     setWindowIcon(m_hIcon);
 
-    m_pPickerList->InitSkin();
-    m_pPickerList->SetBkColor(kSkinBlue);
-    m_pPickerList->SetTextColor(kListText);
-    m_pPickerList->ModifyStyle(0, ListStyles::LVS_REPORT);
-    m_pPickerList->SetExtendedStyle(ListStyles::LVS_EX_GRIDLINES | ListStyles::LVS_EX_FULLROWSELECT |
-                                    ListStyles::LVS_EX_INFOTIP);
-    m_pPickerList->InsertColumn(0, QStringLiteral("SSID"), 200);
-    m_pPickerList->InsertColumn(1, QStringLiteral("BSS Network type"), 110);
-    m_pPickerList->InsertColumn(2, QStringLiteral("Signal"), 50);
-    m_pPickerList->InsertColumn(3, QStringLiteral("Security"), 50);
-    m_pPickerList->InsertColumn(4, QStringLiteral("Auth Algorithm"), 100);
-    m_pPickerList->AttachSkinHeader();
+    ConfigureDropList(*m_pPickerList);
 
     const QColor transparent = MainResources::kTransparentColour;
     m_aboutButton.SetBitmaps(QImage(MainResources::kAboutBitmap), transparent);

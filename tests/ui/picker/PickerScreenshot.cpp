@@ -3,7 +3,7 @@
 // also composes the visible windows into that PNG itself and quits.
 #include "ui/picker/CComboListCtrlExt.h"
 #include "ui/picker/CListComboBox.h"
-#include "ui/picker/ListStyles.h"
+#include "ui/picker/DropListLayout.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -59,17 +59,7 @@ int main(int argc, char** argv) {
     auto* picker = new CListComboBox(list, &window);
     picker->setGeometry(16, 76, 533, 24);
 
-    list->InitSkin();
-    list->SetBkColor(QColor(175, 199, 223));
-    list->SetTextColor(QColor(0, 0, 127));
-    list->ModifyStyle(0, ListStyles::LVS_REPORT);
-    list->SetExtendedStyle(0x421);
-    list->InsertColumn(0, QStringLiteral("SSID"), 200);
-    list->InsertColumn(1, QStringLiteral("BSS Network type"), 110);
-    list->InsertColumn(2, QStringLiteral("Signal"), 50);
-    list->InsertColumn(3, QStringLiteral("Security"), 50);
-    list->InsertColumn(4, QStringLiteral("Auth Algorithm"), 100);
-    list->AttachSkinHeader();
+    ConfigureDropList(*list);
     int row = 0;
     for (const SampleNetwork& n : kSamples) {
         list->InsertItem(row, QString::fromUtf8(n.ssid));

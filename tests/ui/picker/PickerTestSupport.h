@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/picker/CComboListCtrlExt.h"
+#include "ui/picker/DropListLayout.h"
 
 #include <QApplication>
 #include <QImage>
@@ -45,17 +46,7 @@ inline QColor Pixel(const QImage& image, int x, int y) {
 
 // The drop-down list set up the way the main window does it.
 inline void ConfigureLikeMainWindow(CSkinListCtrl* list) {
-    list->InitSkin();
-    list->SetBkColor(QColor(175, 199, 223));
-    list->SetTextColor(QColor(0, 0, 127));
-    list->ModifyStyle(0, 0x0001);
-    list->SetExtendedStyle(0x421);
-    list->InsertColumn(0, QStringLiteral("SSID"), 200);
-    list->InsertColumn(1, QStringLiteral("BSS Network type"), 110);
-    list->InsertColumn(2, QStringLiteral("Signal"), 50);
-    list->InsertColumn(3, QStringLiteral("Security"), 50);
-    list->InsertColumn(4, QStringLiteral("Auth Algorithm"), 100);
-    list->AttachSkinHeader();
+    ConfigureDropList(*list);
 }
 
 inline void AddNetworkRows(CSkinListCtrl* list, int count) {
