@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/picker/CComboListCtrlExt.h"
+#include "ui/picker/ListStyles.h"
 
 #include <QApplication>
 #include <QImage>
@@ -48,7 +49,7 @@ inline void ConfigureLikeMainWindow(CSkinListCtrl* list) {
     list->InitSkin();
     list->SetBkColor(QColor(175, 199, 223));
     list->SetTextColor(QColor(0, 0, 127));
-    list->ModifyStyle(0, 0x0001);
+    list->ModifyStyle(0, ListStyles::LVS_REPORT);
     list->SetExtendedStyle(0x421);
     list->InsertColumn(0, QStringLiteral("SSID"), 200);
     list->InsertColumn(1, QStringLiteral("BSS Network type"), 110);
