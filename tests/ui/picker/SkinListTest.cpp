@@ -136,7 +136,7 @@ TEST_F(SkinListFixture, InfoTipShowsTheFullTextOfACutOffCell) {
 TEST(SkinListColumns, InsertColumnAndItemsFillTheReport) {
     CSkinListCtrl list;
     list.InsertItem(0, QStringLiteral("HomeNet")); // a row before any column
-    list.ModifyStyle(0, 0x0001);
+    list.ModifyStyle(0, ListStyles::LVS_REPORT);
     EXPECT_EQ(list.InsertColumn(0, QStringLiteral("SSID"), 200), 0);
     EXPECT_EQ(list.InsertColumn(5, QStringLiteral("Signal"), 50), 1); // past the end: appended
     EXPECT_TRUE(list.SetItemText(0, 1, QStringLiteral("92")));
