@@ -2,6 +2,7 @@
 
 #include "ui/picker/CComboListCtrlExt.h"
 #include "ui/picker/DropListLayout.h"
+#include "ui/picker/ListStyles.h"
 
 #include <QApplication>
 #include <QImage>

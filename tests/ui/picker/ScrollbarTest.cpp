@@ -16,7 +16,7 @@ protected:
         list = std::make_unique<CSkinListCtrl>();
         list->setGeometry(50, 50, 300, 200);
         list->InitSkin();
-        list->ModifyStyle(0, 0x0001);
+        list->ModifyStyle(0, ListStyles::LVS_REPORT);
         list->InsertColumn(0, QStringLiteral("SSID"), columnWidth);
         list->AttachSkinHeader();
         for (int row = 0; row < rows; ++row)

@@ -3,7 +3,9 @@
 #include "ui/picker/CSkinHeaderCtrl.h"
 #include "ui/picker/SkinBitmaps.h"
 
+#include <QHelpEvent>
 #include <QStandardItemModel>
+#include <QToolTip>
 
 #include <memory>
 
@@ -117,10 +119,24 @@ TEST_F(SkinListFixture, HeadingTooWideEndsWithEllipsis) {
     EXPECT_GT(inside, 0);
 }
 
+TEST_F(SkinListFixture, InfoTipShowsTheFullTextOfACutOffCell) {
+    list->header()->resizeSection(1, 40); // "Infrastructure" no longer fits
+    const QPoint cutOff(list->columnViewportPosition(1) + 10, RowRect(0).center().y());
+    QHelpEvent cutOffTip(QEvent::ToolTip, cutOff, list->viewport()->mapToGlobal(cutOff));
+    QCoreApplication::sendEvent(list->viewport(), &cutOffTip);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("Infrastructure"));
+
+    const QPoint fits(10, RowRect(0).center().y()); // "Net0" in a 200-pixel column
+    QHelpEvent fitsTip(QEvent::ToolTip, fits, list->viewport()->mapToGlobal(fits));
+    QCoreApplication::sendEvent(list->viewport(), &fitsTip);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+}
+
 TEST(SkinListColumns, InsertColumnAndItemsFillTheReport) {
     CSkinListCtrl list;
     list.InsertItem(0, QStringLiteral("HomeNet")); // a row before any column
-    list.ModifyStyle(0, 0x0001);
+    list.ModifyStyle(0, ListStyles::LVS_REPORT);
     EXPECT_EQ(list.InsertColumn(0, QStringLiteral("SSID"), 200), 0);
     EXPECT_EQ(list.InsertColumn(5, QStringLiteral("Signal"), 50), 1); // past the end: appended
     EXPECT_TRUE(list.SetItemText(0, 1, QStringLiteral("92")));
