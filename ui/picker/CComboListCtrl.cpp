@@ -40,8 +40,11 @@ QRect CComboListCtrl::CalcDropRect(QRect& rc) {
     in.reportView = GetStyle() & ListStyles::LVS_REPORT;
     in.checkBoxes = GetExtendedStyle() & ListStyles::LVS_EX_CHECKBOXES;
     in.rowHeight = m_nRowHeight;
+    in.frameWidth = frameWidth();
+    in.barThickness = kBarThickness;
     in.minDropHeight = m_pCombo->GetMinDropHeight();
     if (CSkinHeaderCtrl* headerCtrl = GetHeaderCtrl()) {
+        in.headerHeight = headerCtrl->sizeHint().height();
         for (int i = 0; i < headerCtrl->count(); ++i)
             in.columnsWidth += headerCtrl->sectionSize(i);
     }
@@ -62,6 +65,7 @@ void CComboListCtrl::ShowDropList(QRect rc) {
 void CComboListCtrl::GiveFocusToCombo() {
     if (!m_pCombo)
         return;
+    m_pCombo->ReturnFocusOnClose();
     m_pCombo->window()->activateWindow();
     m_pCombo->setFocus(Qt::OtherFocusReason);
 }

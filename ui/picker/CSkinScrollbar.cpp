@@ -13,11 +13,9 @@ constexpr int kRepeatMs = 50;
 } // namespace
 
 CSkinScrollbar::CSkinScrollbar(const SkinScrollbarAxis& axis, QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus), m_axis(axis),
-      m_nThumb(axis.thumbFirst) {
-    // The bar stands beside the open drop-down; clicking it must not take the
+    : QWidget(parent), m_axis(axis), m_nThumb(axis.thumbFirst) {
+    // The bar stands inside the open drop-down; clicking it must not take the
     // keyboard focus from the list, or the drop-down would close.
-    setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_timer1.setObjectName(QStringLiteral("timer1"));
