@@ -266,12 +266,14 @@ void CTolvaneDlg::SetPasswordText(const std::string& text) {
 }
 
 void CTolvaneDlg::ReleaseFocusBeforeDisabling(QWidget& control) {
-    // Disabling the focused control would pass the focus on to the next one, the
-    // picker, and the picker losing it again (to the final message) would recall a
-    // saved password over the one the user typed. Nothing holds the focus meanwhile;
-    // the restart button gets it back when the run has ended.
-    if (control.hasFocus()) {
-        control.clearFocus();
+    // Disabling the window's focused control would pass the focus on to the next
+    // one, the picker, and the picker losing it again (to the final message) would
+    // recall a saved password over the one the user typed. The window itself holds
+    // the focus meanwhile; the restart button gets it back when the run has ended.
+    // Asked of the window, not of the control: right after the confirmation closes
+    // the window manager may not have activated the window again yet.
+    if (focusWidget() == &control) {
+        setFocus(Qt::OtherFocusReason);
         m_bFocusReleasedForRun = true;
     }
 }
