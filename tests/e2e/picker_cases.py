@@ -16,7 +16,7 @@ sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from harness import (CLOSE_BUTTON, CONFIRM_CAPTION, CONFIRM_OK, DONE_CAPTION, LIST_FIRST_ROW_TOP, LIST_ROW_HEIGHT,  # noqa: E402
-                     LIST_TEXT, PASSWORD_RECT, PICKER_ARROW, PICKER_RECT, check, near,
+                     LIST_TEXT, PASSWORD_RECT, PICKER_ARROW, PICKER_RECT, PICKER_TEXT, check, near,
                      run_cases, wait_for)
 from e2e_cases import (OTHER_KEY, RESTART_TIMEOUT, TOM_AND_JERRY_ROW, choose_row_by_keyboard,  # noqa: E402
                        close_message_box, close_window, confirm_and_wait_for_the_end,
@@ -305,6 +305,8 @@ def ssid_bytes(case):
         case.step(f'restart on {escaped}')
         path = sim.connection(conn_id, initial)['path']
         key = f'key-for-{conn_id.replace(" ", "-")}'
+        # After a run the focus is on the restart button: into the picker first.
+        case.desktop.click(program.main, PICKER_TEXT)
         drop_list = open_picker_by_keyboard(case, program, 'F4')
         choose_row_by_keyboard(case, program, drop_list, rows.index(escaped))
         case.desktop.click(program.main, (PASSWORD_RECT[0] + 20, PASSWORD_RECT[1] + 8))
