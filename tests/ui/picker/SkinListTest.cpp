@@ -143,7 +143,8 @@ TEST_F(SkinListFixture, InfoTipShowsTheFullTextOfACutOffCell) {
 
 // An SSID comes from the air: markup in it is shown as the characters it is.
 TEST_F(SkinListFixture, InfoTipShowsMarkupAsText) {
-    const QString ssid = QStringLiteral("<b>Free</b> &amp; <img src=x> <a href=\"y\">wifi</a> with a long tail");
+    const QString ssid =
+        QStringLiteral("<b>Free</b> &amp; <img src=x> <a href=\"y\">wifi</a> with a long tail");
     list->SetItemText(0, 0, ssid);
     list->header()->resizeSection(0, 40);
     const QPoint cell(10, RowRect(0).center().y());
