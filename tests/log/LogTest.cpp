@@ -320,12 +320,15 @@ TEST(LogFile, EntryReachesTheFileBeforeAKill) {
     EXPECT_EQ(Unstamped(probe.Log()), "T  " + kBanner + "T  [INFO]: before kill\n");
 }
 
-TEST(LogFile, ComposedLinesFromTwoThreadsNeverMix) {
+TEST(LogFile, EntriesFromThreeThreadsNeverMix) {
     LogProbe probe;
     ASSERT_EQ(probe.Run({"threads"}), 0);
     const QStringList lines = Unstamped(probe.Log()).split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 401);
-    const QRegularExpression whole(R"(^T  \[INFO\]: thread [01] line \d+ part a, part b$)");
+    ASSERT_EQ(lines.size(), 601);
+    const QRegularExpression whole(
+        R"(^T  \[(INFO\]: (composed|formatted)|ERROR\]: error) line \d+ part a, part b$)");
     for (int i = 1; i < lines.size(); ++i)
         ASSERT_TRUE(whole.match(lines[i]).hasMatch()) << lines[i].toStdString();
+    for (const char* writer : {"composed", "formatted", "error line"})
+        EXPECT_EQ(lines.filter(writer).size(), 200) << writer;
 }

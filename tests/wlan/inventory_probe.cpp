@@ -51,13 +51,16 @@ int ReplayNotifications() {
     return 0;
 }
 
-// The notification thread's part of the survey on a plain thread, without Qt's
-// thread machinery (whose own locks ThreadSanitizer cannot see): each round one
-// thread delivers a scan's end while this one composes a log line and waits for the
-// scan flag to drop, as the survey does.
+// The survey's real wait against the real handler, delivered from a plain thread
+// rather than Qt's notification thread (whose own locks ThreadSanitizer cannot see),
+// as the product allows: each round this thread raises the scan flag as the survey
+// does before its scan, composes a log line while the other thread's notifications
+// are logged, and waits in CWlanInventory::WaitForScanEnd for the flag to drop.
 int DeliverFromAnotherThread() {
     static const uint32_t kRefused = 0x50002;
     constexpr int kRounds = 100;
+    CRecordingInventoryView view;
+    CWlanInventory inventory(view);
     for (int round = 0; round < kRounds; ++round) {
         g_bScanPending.store(true, std::memory_order_release);
         std::thread notifier([round] {
@@ -75,10 +78,10 @@ int DeliverFromAnotherThread() {
             g_logStream << "whole" << std::endl;
             FlushLogStream();
         }
-        while (g_bScanPending.load(std::memory_order_acquire))
-            std::this_thread::yield();
+        inventory.WaitForScanEnd();
         notifier.join();
     }
+    // A wait that ran into its limit logs an Error entry, which the test would see.
     return 0;
 }
 
