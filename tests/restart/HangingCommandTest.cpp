@@ -145,17 +145,23 @@ TEST_F(HangingCommandTest, EachHangingStepIsStoppedAndTheRestartEnds) {
     EXPECT_EQ(StillRunning(pids), QList<qint64>());
 }
 
-// Killed while cmd runs the hanging netsh: cmd, the script and its child all end.
-TEST_F(HangingCommandTest, ProgramKilledMidRestartLeavesNoCommandRunning) {
-    m_probe.setArguments({"Home Net", "home-key"});
-    m_probe.start();
-    ASSERT_TRUE(m_probe.waitForStarted());
-    ASSERT_TRUE(HangingNetshStarted());
-    m_probe.kill();
-    ASSERT_TRUE(m_probe.waitForFinished(10000));
-    const QList<qint64> pids = Pids();
-    ASSERT_EQ(pids.size(), 3);
-    EXPECT_EQ(StillRunning(pids), QList<qint64>());
+// Ended while cmd runs the hanging netsh, by SIGKILL, which nothing can catch, or by
+// a signal that ends it as well: cmd, the script and its child all end with it.
+TEST_F(HangingCommandTest, ProgramEndedMidRestartLeavesNoCommandRunning) {
+    for (const int signal : {SIGKILL, SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        QFile::remove(m_root.filePath("out/pids"));
+        m_probe.setArguments({"Home Net", "home-key"});
+        m_probe.start();
+        ASSERT_TRUE(m_probe.waitForStarted());
+        ASSERT_TRUE(HangingNetshStarted());
+        kill(static_cast<pid_t>(m_probe.processId()), signal);
+        ASSERT_TRUE(m_probe.waitForFinished(10000));
+        EXPECT_EQ(m_probe.exitStatus(), QProcess::CrashExit);
+        const QList<qint64> pids = Pids();
+        ASSERT_EQ(pids.size(), 3);
+        EXPECT_EQ(StillRunning(pids), QList<qint64>());
+    }
 }
 
 // Each stand-in started by a parent that is then killed ends with it: netsh waiting
