@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -84,11 +85,13 @@ protected:
     }
 
     // Waits a little for the kernel to end what must end; returns the ids still running.
-    QList<qint64> StillRunning(const QList<qint64>& pids) const {
-        QList<qint64> running = pids;
-        for (int i = 0; i < 50 && !running.isEmpty(); ++i) {
-            running.removeIf([](qint64 pid) { return !Alive(pid); });
-            if (!running.isEmpty())
+    // A standard vector: copying an empty QList passes memcpy a null pointer, which
+    // the undefined-behaviour checks report inside Qt.
+    static std::vector<qint64> StillRunning(const QList<qint64>& pids) {
+        std::vector<qint64> running(pids.begin(), pids.end());
+        for (int i = 0; i < 50 && !running.empty(); ++i) {
+            std::erase_if(running, [](qint64 pid) { return !Alive(pid); });
+            if (!running.empty())
                 QThread::msleep(100);
         }
         return running;
@@ -142,7 +145,7 @@ TEST_F(HangingCommandTest, EachHangingStepIsStoppedAndTheRestartEnds) {
 
     const QList<qint64> pids = Pids();
     EXPECT_EQ(pids.size(), 6 * 3);
-    EXPECT_EQ(StillRunning(pids), QList<qint64>());
+    EXPECT_EQ(StillRunning(pids), std::vector<qint64>());
 }
 
 // Ended while cmd runs the hanging netsh, by SIGKILL, which nothing can catch, or by
@@ -160,7 +163,7 @@ TEST_F(HangingCommandTest, ProgramEndedMidRestartLeavesNoCommandRunning) {
         EXPECT_EQ(m_probe.exitStatus(), QProcess::CrashExit);
         const QList<qint64> pids = Pids();
         ASSERT_EQ(pids.size(), 3);
-        EXPECT_EQ(StillRunning(pids), QList<qint64>());
+        EXPECT_EQ(StillRunning(pids), std::vector<qint64>());
     }
 }
 
@@ -200,7 +203,7 @@ TEST_F(HangingCommandTest, StandInsEndWithTheirParent) {
         EXPECT_TRUE(Alive(standIn));
         parent.kill();
         ASSERT_TRUE(parent.waitForFinished(10000));
-        EXPECT_EQ(StillRunning(pids), QList<qint64>());
+        EXPECT_EQ(StillRunning(pids), std::vector<qint64>());
         for (const qint64 pid : pids)
             kill(static_cast<pid_t>(pid), SIGKILL);
     }
