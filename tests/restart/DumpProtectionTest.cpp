@@ -1,0 +1,60 @@
+// The programs that hold Wi-Fi keys leave no core dump and keep their memory from the
+// user's other processes. The kernel shows the setting in who owns /proc/PID/status:
+// root for a process that may not be dumped, the process's own user otherwise.
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <unistd.h>
+
+namespace {
+
+TEST(DumpProtection, ProgramsHoldingKeysCannotBeDumped) {
+    QTemporaryDir state;
+    ASSERT_TRUE(state.isValid());
+    // As root every /proc file is root's: the programs run as "nobody" there.
+    const bool asNobody = geteuid() == 0;
+    if (asNobody) {
+        ASSERT_EQ(chown(state.path().toUtf8().constData(), 65534, 65534), 0);
+    }
+    struct Case {
+        QString program;
+        QStringList arguments;
+    } cases[] = {
+        // Stays open on its error message: no wireless service answers.
+        {STANDIN_FOLDER "/tolvane", {}},
+        // Waits for the key on its standard input, which we keep open.
+        {STANDIN_FOLDER "/netsh",
+         {"wlan", "set", "profileparameter", "name=x", "keyMaterial=*", "connectionmode=auto"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program.toStdString());
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("XDG_STATE_HOME", state.filePath("state"));
+        environment.insert("XDG_CONFIG_HOME", state.filePath("config"));
+        environment.insert("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + state.filePath("no-bus"));
+        process.setProcessEnvironment(environment);
+        if (asNobody)
+            process.start("setpriv",
+                          QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", c.program} +
+                              c.arguments);
+        else
+            process.start(c.program, c.arguments);
+        ASSERT_TRUE(process.waitForStarted());
+        // Time to get past start-up; a program that ended early fails below.
+        QThread::msleep(1500);
+        ASSERT_EQ(process.state(), QProcess::Running) << process.readAllStandardError().toStdString();
+        const QFileInfo status(QStringLiteral("/proc/%1/status").arg(process.processId()));
+        ASSERT_TRUE(status.exists());
+        EXPECT_EQ(status.ownerId(), 0u);
+        process.kill();
+        process.waitForFinished(10000);
+    }
+}
+
+} // namespace
