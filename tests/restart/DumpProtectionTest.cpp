@@ -46,12 +46,13 @@ TEST(DumpProtection, ProgramsHoldingKeysCannotBeDumped) {
         else
             process.start(c.program, c.arguments);
         ASSERT_TRUE(process.waitForStarted());
-        // Time to get past start-up; a program that ended early fails below.
-        QThread::msleep(1500);
-        ASSERT_EQ(process.state(), QProcess::Running) << process.readAllStandardError().toStdString();
-        const QFileInfo status(QStringLiteral("/proc/%1/status").arg(process.processId()));
-        ASSERT_TRUE(status.exists());
-        EXPECT_EQ(status.ownerId(), 0u);
+        // Until the program has reached its main, it is still dumpable: give it time.
+        const QString status = QStringLiteral("/proc/%1/status").arg(process.processId());
+        for (int i = 0; i < 100 && QFileInfo(status).ownerId() != 0; ++i)
+            QThread::msleep(100);
+        EXPECT_EQ(QFileInfo(status).ownerId(), 0u);
+        // Still there: the ownership was the running program's, not a leftover's.
+        EXPECT_EQ(process.state(), QProcess::Running) << process.readAllStandardError().toStdString();
         process.kill();
         process.waitForFinished(10000);
     }
