@@ -46,8 +46,13 @@ TEST(DumpProtection, ProgramsHoldingKeysCannotBeDumped) {
         else
             process.start(c.program, c.arguments);
         ASSERT_TRUE(process.waitForStarted());
-        // Until the program has reached its main, it is still dumpable: give it time.
-        const QString status = QStringLiteral("/proc/%1/status").arg(process.processId());
+        // First the program must be running as itself (setpriv has changed user and
+        // started it); until it has reached its main it is still dumpable: give it time.
+        const QString proc = QStringLiteral("/proc/%1/").arg(process.processId());
+        for (int i = 0; i < 100 && QFileInfo(proc + "exe").symLinkTarget() != c.program; ++i)
+            QThread::msleep(100);
+        ASSERT_EQ(QFileInfo(proc + "exe").symLinkTarget(), c.program);
+        const QString status = proc + "status";
         for (int i = 0; i < 100 && QFileInfo(status).ownerId() != 0; ++i)
             QThread::msleep(100);
         EXPECT_EQ(QFileInfo(status).ownerId(), 0u);
