@@ -1,5 +1,6 @@
 #include "LogFile.h"
 
+#include <cerrno>
 #include <climits>
 #include <ctime>
 #include <locale.h>
@@ -34,9 +35,12 @@ std::string CLogFile::ProgramFolder() {
 
 CLogFile::CLogFile() {
     TimestampLocale();
-    // A folder we cannot write to leaves the stream failed; entries are then dropped
-    // silently and the program works on.
-    m_file.open(ProgramFolder() + kFileName, std::ios::out | std::ios::app);
+    m_file = CLogFileOpener::Open(ProgramFolder());
+}
+
+CLogFile::~CLogFile() {
+    if (m_file >= 0)
+        close(m_file);
 }
 
 void CLogFile::Info(std::string_view text) {
@@ -65,5 +69,17 @@ std::string CLogFile::Timestamp() const {
 void CLogFile::WriteEntry(const std::string& prefixedText) {
     std::lock_guard<std::mutex> guard(m_lock);
     (void)m_target;
-    m_file << Timestamp() << "  " << prefixedText << std::flush;
+    if (m_file < 0)
+        return;
+    const std::string entry = Timestamp() + "  " + prefixedText;
+    // A failed write (disk full) is dropped like an unopened log.
+    size_t done = 0;
+    while (done < entry.size()) {
+        const ssize_t count = write(m_file, entry.data() + done, entry.size() - done);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return;
+        done += static_cast<size_t>(count);
+    }
 }

@@ -1,14 +1,16 @@
 #pragma once
 
-#include <fstream>
+#include "log/LogFileOpener.h"
+
 #include <mutex>
 #include <string>
 #include <string_view>
 
-// The one diagnostic log of the process: "wifiLogFile.log" beside the executable,
-// appended to across runs. Each entry is "timestamp  [LEVEL]: text"; the text brings
-// its own line feed. Every entry is flushed as it is written, so a crash or a kill
-// still leaves everything logged before it on disk.
+// The one diagnostic log of the process: "wifiLogFile.log" beside the executable (or in
+// the user's state folder when that is not writable; CLogFileOpener says which and how
+// it is protected), appended to across runs. Each entry is "timestamp  [LEVEL]: text";
+// the text brings its own line feed. Every entry is written out whole as it is made,
+// so a crash or a kill still leaves everything logged before it on disk.
 class CLogFile {
 public:
     static CLogFile& Instance();
@@ -20,7 +22,7 @@ public:
     // The folder the log lives in: the executable's own, with a trailing slash.
     static std::string ProgramFolder();
 
-    static constexpr const char* kFileName = "wifiLogFile.log";
+    static constexpr const char* kFileName = CLogFileOpener::kFileName;
     static constexpr const char* kBanner =
         "<=============================== START OF PROGRAM ===============================>\n";
 
@@ -29,11 +31,13 @@ public:
 
 private:
     CLogFile();
+    ~CLogFile();
 
     std::string Timestamp() const;
     void WriteEntry(const std::string& prefixedText);
 
-    std::ofstream m_file;
+    // -1 when no log can be written: entries are then dropped silently.
+    int m_file = -1;
     std::mutex m_lock;
     int m_verbosity = 4;
     int m_target = 3;

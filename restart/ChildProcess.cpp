@@ -80,7 +80,7 @@ CChildProcess::~CChildProcess() {
 }
 
 bool CChildProcess::Start(const std::string& program, const std::vector<std::string>& arguments,
-                          Streams streams, std::string_view input) {
+                          Streams streams, std::string_view input, Group group) {
     if (m_pid > 0 || arguments.empty())
         return false;
 
@@ -108,7 +108,12 @@ bool CChildProcess::Start(const std::string& program, const std::vector<std::str
     sigfillset(&defaults);
     posix_spawnattr_setsigmask(&setup.attributes, &none);
     posix_spawnattr_setsigdefault(&setup.attributes, &defaults);
-    posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    if (group == Group::Own) {
+        posix_spawnattr_setpgroup(&setup.attributes, 0); // a group named after the child
+        flags |= POSIX_SPAWN_SETPGROUP;
+    }
+    posix_spawnattr_setflags(&setup.attributes, flags);
 
     std::vector<char*> argv;
     argv.reserve(arguments.size() + 1);
@@ -120,8 +125,26 @@ bool CChildProcess::Start(const std::string& program, const std::vector<std::str
     if (posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(), environ) != 0)
         return false;
     m_pid = pid;
+    m_ownGroup = group == Group::Own;
     m_ended = false;
     return true;
+}
+
+bool CChildProcess::HasExited() const {
+    if (m_pid <= 0 || m_ended)
+        return m_ended;
+    siginfo_t info{};
+    int result;
+    do {
+        result = waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOHANG | WNOWAIT);
+    } while (result < 0 && errno == EINTR);
+    // No such child any more counts as ended: there is nothing left to wait for.
+    return result < 0 || info.si_pid == m_pid;
+}
+
+void CChildProcess::SignalGroup(int signal) const {
+    if (m_pid > 0 && m_ownGroup && !m_ended)
+        kill(-m_pid, signal);
 }
 
 int CChildProcess::Wait() {

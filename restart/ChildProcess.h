@@ -16,6 +16,10 @@ public:
         Null,    // hidden: standard input, output and error on /dev/null
         Input,   // hidden as Null, but standard input reads the bytes given to Start
     };
+    enum class Group {
+        Ours, // the child stays in our process group
+        Own,  // the child leads a new group, so it and all it starts can be ended together
+    };
 
     CChildProcess() = default;
     ~CChildProcess();
@@ -27,10 +31,17 @@ public:
     // at its own pace or not at all, and we never wait on it nor get SIGPIPE from it.
     // False when no child was made, also when input does not fit into one pipe.
     bool Start(const std::string& program, const std::vector<std::string>& arguments, Streams streams,
-               std::string_view input = {});
+               std::string_view input = {}, Group group = Group::Ours);
 
     pid_t Pid() const { return m_pid; }
     bool HasEnded() const { return m_ended; }
+
+    // True once the child has ended, without collecting it: until Wait or TryWait does,
+    // its id cannot be reused, so its group can still be signalled safely.
+    bool HasExited() const;
+    // Sends signal to the child's whole group (Group::Own only, and only until the
+    // child is collected).
+    void SignalGroup(int signal) const;
 
     // Blocks until the child has ended and returns its exit code.
     int Wait();
@@ -44,6 +55,7 @@ public:
 
 private:
     pid_t m_pid = -1;
+    bool m_ownGroup = false;
     bool m_ended = false;
     int m_exitCode = -1;
 };

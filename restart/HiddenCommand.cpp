@@ -1,9 +1,11 @@
 #include "restart/HiddenCommand.h"
 
 #include "log/Log.h"
+#include "log/LogFile.h"
 #include "restart/ChildProcess.h"
 #include "restart/CommandLine.h"
 #include "restart/ProgramSearch.h"
+#include "restart/RunningGroup.h"
 #include "restart/Wipe.h"
 
 #include <QCoreApplication>
@@ -12,28 +14,60 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
+#include <climits>
+#include <csignal>
+#include <cstdio>
 #include <memory>
+#include <poll.h>
 #include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 bool OnEventLoopThread() {
     const QCoreApplication* application = QCoreApplication::instance();
     return application && application->thread() == QThread::currentThread();
 }
 
-// Waits for the child inside a local event loop. A pidfd turns readable when the
-// child ends; where the kernel offers none, a short poll does the same job.
-int WaitPainting(CChildProcess& child) {
+int MillisecondsUntil(Clock::time_point deadline) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return static_cast<int>(std::clamp<decltype(left)>(left, 0, INT_MAX));
+}
+
+// Blocks until the child has ended or the deadline has passed; true when it ended. A
+// pidfd turns readable when the child ends; where the kernel offers none, a short poll
+// does the same job.
+bool WaitBlocking(const CChildProcess& child, int pidfd, Clock::time_point deadline) {
+    while (!child.HasExited()) {
+        const int left = MillisecondsUntil(deadline);
+        if (left == 0)
+            return false;
+        if (pidfd >= 0) {
+            pollfd ended{pidfd, POLLIN, 0};
+            poll(&ended, 1, left);
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min(left, 5)));
+        }
+    }
+    return true;
+}
+
+// The same inside a local event loop that excludes user input, so the window keeps
+// painting while nothing reaches its controls.
+bool WaitPainting(const CChildProcess& child, int pidfd, Clock::time_point deadline) {
+    if (child.HasExited())
+        return true;
+    if (MillisecondsUntil(deadline) == 0)
+        return false;
     QEventLoop loop;
-    int exitCode = -1;
     const auto check = [&] {
-        if (child.TryWait(exitCode))
+        if (child.HasExited())
             loop.quit();
     };
-
-    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, child.Pid(), 0));
     std::unique_ptr<QSocketNotifier> notifier;
     QTimer poll;
     if (pidfd >= 0) {
@@ -43,9 +77,35 @@ int WaitPainting(CChildProcess& child) {
         QObject::connect(&poll, &QTimer::timeout, &loop, check);
         poll.start(5);
     }
-    if (!child.TryWait(exitCode))
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    notifier.reset();
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    limit.start(MillisecondsUntil(deadline));
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return child.HasExited();
+}
+
+// Waits for the child within the command time limit; past it, the child's whole group
+// is asked to end, then made to. Returns the exit code; stopped tells whether the
+// limit was reached.
+int WaitWithinLimit(CChildProcess& child, bool& stopped) {
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, child.Pid(), 0));
+    const bool painting = OnEventLoopThread();
+    const auto waitUntil = [&](Clock::time_point deadline) {
+        return painting ? WaitPainting(child, pidfd, deadline) : WaitBlocking(child, pidfd, deadline);
+    };
+    CRunningGroup::Enter(child.Pid());
+    stopped = !waitUntil(Clock::now() + kCommandTimeLimit);
+    if (stopped) {
+        child.SignalGroup(SIGTERM);
+        waitUntil(Clock::now() + kCommandStopGrace);
+        // Whatever is left of the group ends now, also what ignored the request. The
+        // child is not collected yet, so its id still names this group alone.
+        child.SignalGroup(SIGKILL);
+    }
+    // Once the child is collected its id may be reused; a signal must not reach that.
+    CRunningGroup::Leave();
+    const int exitCode = child.Wait();
     if (pidfd >= 0)
         close(pidfd);
     return exitCode;
@@ -58,6 +118,7 @@ int Run(std::string& commandLine, std::string* standardInput) {
 
     int created = 0;
     int exitCode = -1;
+    bool stopped = false;
     if (!arguments.empty()) {
         if (const std::optional<std::string> program = FindProgram(arguments.front())) {
             CChildProcess child;
@@ -65,18 +126,25 @@ int Run(std::string& commandLine, std::string* standardInput) {
                 standardInput ? CChildProcess::Streams::Input : CChildProcess::Streams::Null;
             const bool started =
                 child.Start(*program, arguments, streams,
-                            standardInput ? std::string_view(*standardInput) : std::string_view());
+                            standardInput ? std::string_view(*standardInput) : std::string_view(),
+                            CChildProcess::Group::Own);
             // Once in the pipe the secret needs no copy of ours while the child runs.
             if (standardInput)
                 WipeString(*standardInput);
             if (started) {
                 created = 1;
-                exitCode = OnEventLoopThread() ? WaitPainting(child) : child.Wait();
+                exitCode = WaitWithinLimit(child, stopped);
             }
         }
     }
     WipeStrings(arguments);
 
+    if (stopped) {
+        char text[128] = {};
+        std::snprintf(text, sizeof text, "The command did not end within %d seconds and was stopped\n",
+                      static_cast<int>(kCommandTimeLimit.count()));
+        CLogFile::Instance().Error(text);
+    }
     LogInfo("Return=%d, dwExitCode=%d\n", created, exitCode);
     return created;
 }

@@ -1,17 +1,26 @@
 #pragma once
 
+#include <chrono>
 #include <string>
+
+// A command that has not ended this long after its start is stopped: its process
+// group is sent SIGTERM, and SIGKILL kCommandStopGrace later. Nothing the restart runs
+// takes more than a few seconds; one that hangs must not hold the restart for ever.
+inline constexpr std::chrono::seconds kCommandTimeLimit{30};
+inline constexpr std::chrono::seconds kCommandStopGrace{2};
 
 // Runs one command line as a hidden child: split like a Windows command line, the
 // program looked for in our own folder and then along PATH, standard streams on
 // /dev/null. Returns once the child has ended, after logging one Info entry
 // "Return=%d, dwExitCode=%d" with 1 and the exit code (128 + signal number when a
-// signal ended it), or with 0 and -1 when no child could be made. The line itself
+// signal ended it), or with 0 and -1 when no child could be made. A child stopped at
+// the time limit gets an Error entry saying so just before that. The line itself
 // is never logged, and our copy of it is wiped, because it may carry a Wi-Fi key.
 //
-// On a thread that runs a Qt event loop the wait happens in a local loop that
-// excludes user input, so the window keeps painting while nothing reaches its
-// controls; elsewhere it simply blocks.
+// The child leads a process group of its own, so whatever it starts is stopped with it,
+// and the group is ended with the program. On a thread that runs a Qt event loop the
+// wait happens in a local loop that excludes user input, so the window keeps painting
+// while nothing reaches its controls; elsewhere it simply blocks.
 int RunHiddenCommand(std::string commandLine);
 
 // The same, but the child reads standardInput on its standard input instead of

@@ -4,12 +4,15 @@
 
 #include "log/Log.h"
 #include "log/LogFile.h"
+#include "restart/Wipe.h"
 #include "wlan/ProfileXml.h"
 #include "wlan/ScanNotification.h"
 #include "wlan/WlanNameTables.h"
 
+#include <QByteArray>
 #include <QString>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -18,6 +21,18 @@ const char* const kSeparator = "---------------------------------";
 
 std::string Narrow(const std::u16string& text) {
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())).toStdString();
+}
+
+// The same for text that carries a key: the original and every buffer of the
+// conversion are overwritten before they are freed, leaving the one copy returned.
+std::string NarrowWiping(std::u16string& text) {
+    QString wide = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+    QByteArray utf8 = wide.toUtf8();
+    std::string narrow(utf8.constData(), static_cast<size_t>(utf8.size()));
+    explicit_bzero(wide.data(), static_cast<size_t>(wide.size()) * sizeof(QChar));
+    explicit_bzero(utf8.data(), static_cast<size_t>(utf8.size()));
+    explicit_bzero(text.data(), text.size() * sizeof(char16_t));
+    return narrow;
 }
 
 // Composes one line in the shared stream and logs it as one entry.
@@ -110,14 +125,17 @@ void CWlanInventory::LogInterfaceProfiles(WlanHandle client, const WlanGuid& int
                            &grantedAccess) != kWlanSuccess ||
             xml == nullptr)
             continue;
-        const std::string text = Narrow(xml->xml);
+        // The key is fetched only to be masked; no copy of it outlives this step.
+        std::string text = NarrowWiping(xml->xml);
         WlanFreeMemory(xml);
-        const ProfileXmlValues values = ParseProfileXml(text);
+        ProfileXmlValues values = ParseProfileXml(text);
+        WipeString(text);
         if (!values.keyMaterial)
             continue;
         LogComposedLine([&](std::ostream& line) {
             line << "  SSID[" << EscapeSsid(values.ssidName) << "] = " << MaskKey(*values.keyMaterial);
         });
+        WipeString(*values.keyMaterial);
     }
     WlanFreeMemory(profiles);
 }

@@ -4,8 +4,11 @@
 // standard streams, so a key sent on standard input reaches it.
 #include "restart/ChildProcess.h"
 #include "restart/CommandLine.h"
+#include "restart/EndWithParent.h"
 #include "restart/ProgramSearch.h"
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <strings.h>
@@ -16,9 +19,38 @@ namespace {
 // A shell's answer when it cannot find a program (exit codes here have 8 bits).
 constexpr int kNotFound = 127;
 
+pid_t g_parent = 0;
+std::atomic<pid_t> g_child{0};
+
+// Our program cannot ask the kernel for its death signal (it is not ours), so we end
+// it: a signal meant for us goes on to it. When the signal says our parent has gone
+// and we lead a group of our own (as the restart's runner starts us), the whole group
+// goes with us, whatever the program has started in turn.
+void OnEndSignal(int signal) {
+    if (getppid() != g_parent && getpgrp() == getpid())
+        kill(0, SIGKILL);
+    if (const pid_t child = g_child.load(); child > 0)
+        kill(child, signal);
+    raise(signal); // blocked until we return; then the default action ends us
+}
+
+bool ForwardEndSignals() {
+    struct sigaction forward {};
+    forward.sa_handler = OnEndSignal;
+    sigemptyset(&forward.sa_mask);
+    forward.sa_flags = SA_RESETHAND;
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        if (sigaction(signal, &forward, nullptr) != 0)
+            return false;
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    g_parent = getppid();
+    if (!ForwardEndSignals() || !EndWithParent(SIGTERM, g_parent))
+        return 1;
     if (argc < 2 || strcasecmp(argv[1], "/c") != 0) {
         std::printf("Only \"cmd /c COMMAND\" is supported.\n");
         return 1;
@@ -43,6 +75,7 @@ int main(int argc, char** argv) {
         std::printf("'%s' could not be started.\n", arguments.front().c_str());
         return kNotFound;
     }
+    g_child.store(child.Pid());
     std::fflush(stdout);
     return child.Wait();
 }

@@ -3,12 +3,15 @@
 // keyMaterial=* the key comes on standard input, so it never shows on a command line.
 #include "platform/netshell/NetshCommands.h"
 #include "platform/netshell/NetshRequest.h"
+#include "restart/EndWithParent.h"
 #include "restart/Wipe.h"
 
 #include <QCoreApplication>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace {
@@ -39,6 +42,12 @@ CNetshCommands::Outcome Carry(NetshRequest& request) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A key passes through us: no core dump may hold it, and no other process of the
+    // user may read our memory.
+    prctl(PR_SET_DUMPABLE, 0);
+    // Ends with the program that started it, even one that was killed.
+    if (!EndWithParent(SIGKILL, getppid()))
+        return 1;
     // The key may be among the arguments: take our own copy, then overwrite the
     // argument memory at once so it no longer shows in the process list.
     std::vector<std::string> arguments(argv + 1, argv + argc);

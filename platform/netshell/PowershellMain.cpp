@@ -1,10 +1,12 @@
 // powershell: only "Restart-NetAdapter -Name NAME", over NetworkManager: the Wi-Fi
 // adapter off, then on. Prints one line; exits 0 or 1.
 #include "platform/netshell/NetshCommands.h"
+#include "restart/EndWithParent.h"
 
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -21,6 +23,9 @@ CNetshCommands::Outcome Carry(const QStringList& arguments) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Ends with the program that started it, even one that was killed.
+    if (!EndWithParent(SIGKILL, getppid()))
+        return 1;
     QCoreApplication application(argc, argv);
     const CNetshCommands::Outcome outcome = Carry(application.arguments().mid(1));
     std::printf("%s\n", outcome.message.toUtf8().constData());

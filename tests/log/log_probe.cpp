@@ -40,18 +40,28 @@ int main(int argc, char** argv) {
             errno = 0;
             LogError("%s", text.c_str());
         } else if (action == "threads") {
+            // Three writers at once through the log's own entry points, the probe
+            // taking no lock of its own: one composes in the shared stream as the
+            // inventory does, one uses LogInfo, one writes Error entries directly.
+            constexpr int kLines = 200;
             std::vector<std::thread> writers;
-            for (int t = 0; t < 2; ++t) {
-                writers.emplace_back([t] {
-                    for (int n = 0; n < 200; ++n) {
-                        std::lock_guard<std::mutex> lock(g_logStreamLock);
-                        g_logStream << "thread " << t << " line " << n << " part a, ";
-                        std::this_thread::yield();
-                        g_logStream << "part b" << std::endl;
-                        FlushLogStream();
-                    }
-                });
-            }
+            writers.emplace_back([] {
+                for (int n = 0; n < kLines; ++n) {
+                    std::lock_guard<std::mutex> lock(g_logStreamLock);
+                    g_logStream << "composed line " << n << " part a, ";
+                    std::this_thread::yield();
+                    g_logStream << "part b" << std::endl;
+                    FlushLogStream();
+                }
+            });
+            writers.emplace_back([] {
+                for (int n = 0; n < kLines; ++n)
+                    LogInfo("formatted line %d part a, part b\n", n);
+            });
+            writers.emplace_back([] {
+                for (int n = 0; n < kLines; ++n)
+                    CLogFile::Instance().Error("error line " + std::to_string(n) + " part a, part b\n");
+            });
             for (auto& writer : writers)
                 writer.join();
         } else if (action == "kill") {

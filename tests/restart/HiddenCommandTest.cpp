@@ -6,9 +6,22 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <QElapsedTimer>
+
+#include <csignal>
 #include <optional>
 
 namespace {
+
+// True while pid names a live process: a zombie has ended, whoever collects it.
+bool Alive(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close >= 0 && close + 2 < text.size() && text[close + 2] != 'Z' && text[close + 2] != 'X';
+}
 
 // A copy of the probe in a folder of its own (its "program folder", where its log
 // goes), a PATH folder and a separate current directory, each able to hold scripts.
@@ -50,7 +63,7 @@ protected:
         if (input)
             probe.write(*input);
         probe.closeWriteChannel();
-        EXPECT_TRUE(probe.waitForFinished(30000));
+        EXPECT_TRUE(probe.waitForFinished(60000));
         if (output)
             *output = probe.readAllStandardOutput();
         return probe.exitCode();
@@ -191,6 +204,28 @@ TEST_F(HiddenCommandTest, SearchesProgramFolderThenPathButNeverCurrentDirectory)
     // A name with a slash is a path, so a deliberate ./ still works.
     EXPECT_EQ(Run("./onlycwd"), 1);
     EXPECT_EQ(Out("onlycwd"), "cwd\n");
+}
+
+// A command that never ends, deaf to SIGTERM, with a child of its own just as deaf:
+// stopped with its child at the time limit, the Error entry before the usual one,
+// which shows the signal that ended it.
+TEST_F(HiddenCommandTest, ACommandThatNeverEndsIsStoppedWithAllItStarted) {
+    Script("path", "hang", R"(trap '' TERM
+sleep 100000 & echo $! > "$OUT/pids"
+echo $$ >> "$OUT/pids"
+while :; do wait; done)");
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(Run("hang"), 1); // waits up to 60 s
+    const qint64 elapsed = clock.elapsed();
+    // Not stopped before its time, and the grace after SIGTERM was given.
+    EXPECT_GE(elapsed, 32000);
+    EXPECT_EQ(Log(), "T  [ERROR]: The command did not end within 30 seconds and was stopped\n"
+                     "T  [INFO]: Return=1, dwExitCode=137\n");
+    const QList<QByteArray> pids = Out("pids").split('\n');
+    ASSERT_EQ(pids.size(), 3) << Out("pids").toStdString();
+    for (const QByteArray& pid : pids.mid(0, 2))
+        EXPECT_FALSE(Alive(pid.toLongLong())) << pid.toStdString();
 }
 
 } // namespace

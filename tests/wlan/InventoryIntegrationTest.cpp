@@ -96,15 +96,15 @@ TEST(ScanNotificationHandler, DeliveredFromAnotherThreadWhileTheSurveyLogs) {
     ASSERT_TRUE(probe.Run(QProcessEnvironment::systemEnvironment().toStringList(), {"notification-thread"}))
         << probe.StandardError().toStdString();
     QStringList lines = probe.UnstampedLog().split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 1 + 100 + 50 * 2 + 50); // banner, survey, failed scans, ended scans
+    ASSERT_EQ(lines.size(), 1 + 200 + 50 * 2 + 50); // banner, survey, failed scans, ended scans
     lines.removeFirst();
     const QRegularExpression whole(
-        R"(^T  \[INFO\]: (  survey line \d+, whole|wlan_notification_acm_scan_(complete|fail)|)"
+        R"(^T  \[INFO\]: (  survey line \d+[ab], whole|wlan_notification_acm_scan_(complete|fail)|)"
         R"(ScanFailed Reason: The wireless service does not allow a scan now \(a scan may )"
         R"(already be running\)\.)$)");
     for (const QString& line : lines)
         ASSERT_TRUE(whole.match(line).hasMatch()) << line.toStdString();
-    EXPECT_EQ(lines.filter("survey line").size(), 100);
+    EXPECT_EQ(lines.filter("survey line").size(), 200);
 }
 
 TEST_F(InventoryIntegration, DefaultScenarioLogsTheWholeInventoryAsExpected) {

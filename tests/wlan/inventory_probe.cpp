@@ -15,8 +15,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <atomic>
 #include <cstdio>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -51,35 +53,53 @@ int ReplayNotifications() {
     return 0;
 }
 
-// The notification thread's part of the survey on a plain thread, without Qt's
-// thread machinery (whose own locks ThreadSanitizer cannot see): each round one
-// thread delivers a scan's end while this one composes a log line and waits for the
-// scan flag to drop, as the survey does.
+// The survey's real wait against the real handler, delivered from a plain thread
+// rather than Qt's notification thread (whose own locks ThreadSanitizer cannot see),
+// as the product allows. Each round this thread composes a log line, raises the scan
+// flag as the survey does before its scan, composes another while the notifier's
+// lines are logged, and waits in CWlanInventory::WaitForScanEnd for the flag to drop.
+// The notifier notes each round before it delivers, and this thread reads the note
+// once the wait returns, with nothing but the flag between them: an unlocked write in
+// the handler or a weakened order on either side of the flag is a race.
 int DeliverFromAnotherThread() {
     static const uint32_t kRefused = 0x50002;
     constexpr int kRounds = 100;
-    for (int round = 0; round < kRounds; ++round) {
-        g_bScanPending.store(true, std::memory_order_release);
-        std::thread notifier([round] {
+    std::vector<int> delivered(kRounds, 0);
+    std::atomic<int> raised{0};
+    std::thread notifier([&] {
+        for (int round = 0; round < kRounds; ++round) {
+            while (raised.load(std::memory_order_acquire) <= round)
+                std::this_thread::yield();
             WlanNotificationData data;
             data.notificationSource = kWlanNotificationSourceAcm;
             data.notificationCode = round % 2 ? kAcmScanFail : kAcmScanComplete;
             data.data = round % 2 ? &kRefused : nullptr;
             data.dataSize = round % 2 ? sizeof kRefused : 0;
+            delivered[static_cast<size_t>(round)] = 1;
             OnWlanNotification(&data, nullptr);
-        });
-        {
-            std::lock_guard<std::mutex> guard(g_logStreamLock);
-            g_logStream << "  survey line " << round << ", ";
-            std::this_thread::yield();
-            g_logStream << "whole" << std::endl;
-            FlushLogStream();
         }
-        while (g_bScanPending.load(std::memory_order_acquire))
-            std::this_thread::yield();
-        notifier.join();
+    });
+    const auto composeLine = [](int round, const char* part) {
+        std::lock_guard<std::mutex> guard(g_logStreamLock);
+        g_logStream << "  survey line " << round << part << ", ";
+        std::this_thread::yield();
+        g_logStream << "whole" << std::endl;
+        FlushLogStream();
+    };
+    CRecordingInventoryView view;
+    CWlanInventory inventory(view);
+    int seen = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        composeLine(round, "a");
+        g_bScanPending.store(true, std::memory_order_release);
+        raised.store(round + 1, std::memory_order_release);
+        composeLine(round, "b");
+        inventory.WaitForScanEnd();
+        seen += delivered[static_cast<size_t>(round)];
     }
-    return 0;
+    notifier.join();
+    // A wait that ran into its limit logs an Error entry, which the test would see.
+    return seen == kRounds ? 0 : 1;
 }
 
 } // namespace
