@@ -1,6 +1,7 @@
 #include "platform/cryptoreg/CryptoReg.h"
 
 #include "platform/cryptoreg/StoreLocation.h"
+#include "platform/cryptoreg/StoreLog.h"
 #include "platform/cryptoreg/ValueDatabase.h"
 
 #include <sodium.h>
@@ -84,7 +85,7 @@ CRYPTOREG_EXPORT int32_t cryptoReadRegistry(int32_t handle, char* buffer) {
     if (!store || !buffer)
         return 0;
     std::optional<std::string> value;
-    if (std::optional<CValueDatabase> database = CValueDatabase::OpenExisting(store->location.DatabasePath()))
+    if (std::optional<CValueDatabase> database = CValueDatabase::OpenExisting(store->location))
         value = database->Read(store->keyString, store->valueName);
     Wipe(store->keyString);
     if (!value)
@@ -102,15 +103,16 @@ CRYPTOREG_EXPORT int32_t cryptoWriteRegistry(int32_t handle, const char* passwor
     if (!store || !password)
         return 0;
     bool written = false;
-    if (store->location.CreateFolders()) {
-        if (std::optional<CValueDatabase> database =
-                CValueDatabase::OpenForWriting(store->location.DatabasePath()))
-            written = database->Write(store->keyString, store->valueName, password);
-    }
+    if (std::optional<CValueDatabase> database = CValueDatabase::OpenForWriting(store->location))
+        written = database->Write(store->keyString, store->valueName, password);
     Wipe(store->keyString);
     return written ? 1 : 0;
 }
 
 CRYPTOREG_EXPORT int32_t cryptoCloseRegistry(int32_t handle) {
     return Handles().Remove(handle) ? 1 : 0;
+}
+
+CRYPTOREG_EXPORT void cryptoSetLogSink(CryptoRegLogSink sink) {
+    SetStoreLogSink(sink);
 }

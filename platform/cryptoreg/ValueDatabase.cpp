@@ -1,12 +1,12 @@
 #include "platform/cryptoreg/ValueDatabase.h"
 
+#include "platform/cryptoreg/StoreFolder.h"
+#include "platform/cryptoreg/StoreLog.h"
 #include "platform/cryptoreg/StoredValue.h"
 #include "platform/cryptoreg/ValueCipher.h"
 
 #include <sqlite3.h>
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -38,6 +38,7 @@ public:
         sqlite3_bind_blob64(m_statement, index, size ? data : &kEmpty, size, SQLITE_TRANSIENT);
     }
     int Step() { return sqlite3_step(m_statement); }
+    sqlite3_stmt* Get() const { return m_statement; }
     std::string ColumnText(int column) {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
         return text ? std::string(text) : std::string();
@@ -71,35 +72,40 @@ CValueDatabase::~CValueDatabase() {
 CValueDatabase::CValueDatabase(CValueDatabase&& other) noexcept
     : m_database(std::exchange(other.m_database, nullptr)) {}
 
-std::optional<CValueDatabase> CValueDatabase::OpenExisting(const std::string& path) {
-    if (access(path.c_str(), F_OK) != 0)
+std::optional<CValueDatabase> CValueDatabase::OpenExisting(const CStoreLocation& location) {
+    return Open(location, CStoreFolder::Access::Read);
+}
+
+std::optional<CValueDatabase> CValueDatabase::OpenForWriting(const CStoreLocation& location) {
+    return Open(location, CStoreFolder::Access::Write);
+}
+
+std::optional<CValueDatabase> CValueDatabase::Open(const CStoreLocation& location,
+                                                   CStoreFolder::Access access) {
+    std::optional<CStoreFolder> folder = CStoreFolder::Open(location, access);
+    if (!folder || !folder->CheckDatabase())
         return std::nullopt;
-    // Read-write where we may, so a reader can roll back a write a crash left behind.
-    for (const int mode : {SQLITE_OPEN_READWRITE, SQLITE_OPEN_READONLY}) {
+    // A reader opens read-write where it may, so it can roll back a write a crash left
+    // behind. No symbolic link is followed, and SQLite's journal lives beside the file.
+    const int modes[] = {SQLITE_OPEN_READWRITE, SQLITE_OPEN_READONLY};
+    for (const int mode : modes) {
+        if (access == CStoreFolder::Access::Write && mode == SQLITE_OPEN_READONLY)
+            break;
         sqlite3* database = nullptr;
-        if (sqlite3_open_v2(path.c_str(), &database, mode, nullptr) == SQLITE_OK) {
+        if (sqlite3_open_v2(location.DatabasePath().c_str(), &database, mode | SQLITE_OPEN_NOFOLLOW,
+                            nullptr) == SQLITE_OK) {
+            CValueDatabase opened(database);
+            if (!folder->PathsStillMatch())
+                return std::nullopt;
             sqlite3_busy_timeout(database, kBusyTimeoutMs);
-            return CValueDatabase(database);
+            // Temporary tables stay in memory rather than in a shared temporary
+            // folder; deleted values are overwritten rather than left in free pages.
+            opened.Execute("PRAGMA temp_store = MEMORY; PRAGMA secure_delete = ON");
+            return opened;
         }
         sqlite3_close_v2(database);
     }
     return std::nullopt;
-}
-
-std::optional<CValueDatabase> CValueDatabase::OpenForWriting(const std::string& path) {
-    // Made here rather than by SQLite so the file is the user's alone from its first
-    // moment; SQLite gives its journal the same permissions. An existing file stays as it is.
-    const int descriptor = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (descriptor < 0)
-        return std::nullopt;
-    close(descriptor);
-    sqlite3* database = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &database, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        sqlite3_close_v2(database);
-        return std::nullopt;
-    }
-    sqlite3_busy_timeout(database, kBusyTimeoutMs);
-    return CValueDatabase(database);
 }
 
 bool CValueDatabase::Execute(const char* sql) {
@@ -113,11 +119,25 @@ bool CValueDatabase::IsSound() {
     return check.ColumnText(0) == "ok";
 }
 
-bool CValueDatabase::StoreSaltOnce() {
-    Statement insert(m_database, "INSERT OR IGNORE INTO salt(id, salt) VALUES (1, ?)");
-    const std::vector<unsigned char> fresh = CValueCipher::NewSalt();
+bool CValueDatabase::HoldsValues() {
+    Statement count(m_database, "SELECT EXISTS (SELECT 1 FROM value)");
+    return !count.IsValid() || count.Step() != SQLITE_ROW || sqlite3_column_int(count.Get(), 0) != 0;
+}
+
+std::optional<std::vector<unsigned char>> CValueDatabase::SaltForWriting() {
+    if (std::optional<std::vector<unsigned char>> salt = ReadSalt(m_database))
+        return salt;
+    if (HoldsValues()) {
+        ReportStoreError(0, "The password store's salt is missing or damaged while it holds values; "
+                            "nothing is written, so the earlier values stay as they are");
+        return std::nullopt;
+    }
+    Statement insert(m_database, "INSERT OR REPLACE INTO salt(id, salt) VALUES (1, ?)");
+    std::vector<unsigned char> fresh = CValueCipher::NewSalt();
     insert.BindBlob(1, fresh.data(), fresh.size());
-    return insert.IsValid() && insert.Step() == SQLITE_DONE;
+    if (!insert.IsValid() || insert.Step() != SQLITE_DONE)
+        return std::nullopt;
+    return fresh;
 }
 
 std::optional<std::string> CValueDatabase::Read(std::string_view keyString, std::string_view name) {
@@ -138,8 +158,8 @@ bool CValueDatabase::Write(std::string_view keyString, std::string_view name, st
     if (!Execute("BEGIN IMMEDIATE"))
         return false;
     bool written = false;
-    if (IsSound() && Execute(kSchema) && StoreSaltOnce()) {
-        if (const std::optional<std::vector<unsigned char>> salt = ReadSalt(m_database)) {
+    if (IsSound() && Execute(kSchema)) {
+        if (const std::optional<std::vector<unsigned char>> salt = SaltForWriting()) {
             const CValueCipher cipher(keyString, *salt);
             const CValueCipher::Sealed sealed = cipher.Seal(name, value);
             Statement upsert(m_database, "INSERT INTO value(name, nonce, cipher) VALUES (?, ?, ?) "

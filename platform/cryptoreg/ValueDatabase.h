@@ -1,8 +1,12 @@
 #pragma once
 
+#include "platform/cryptoreg/StoreFolder.h"
+#include "platform/cryptoreg/StoreLocation.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct sqlite3;
 
@@ -19,10 +23,11 @@ public:
     CValueDatabase(CValueDatabase&& other) noexcept;
     CValueDatabase& operator=(CValueDatabase&&) = delete;
 
-    // An existing database; none when there is no file or it cannot be opened.
-    static std::optional<CValueDatabase> OpenExisting(const std::string& path);
-    // The database, its file created empty (owner-only) when missing.
-    static std::optional<CValueDatabase> OpenForWriting(const std::string& path);
+    // An existing database; none when there is no file, it cannot be opened, or its
+    // folder or file is refused (see CStoreFolder).
+    static std::optional<CValueDatabase> OpenExisting(const CStoreLocation& location);
+    // The database, its folders and its file created owner-only when missing.
+    static std::optional<CValueDatabase> OpenForWriting(const CStoreLocation& location);
 
     // The value deciphered, or none. The caller wipes the result after use.
     std::optional<std::string> Read(std::string_view keyString, std::string_view name);
@@ -30,10 +35,14 @@ public:
 
 private:
     explicit CValueDatabase(sqlite3* database) : m_database(database) {}
+    static std::optional<CValueDatabase> Open(const CStoreLocation& location, CStoreFolder::Access access);
     bool Execute(const char* sql);
     bool IsSound();
-    // The first write of a database draws its salt; later ones keep it.
-    bool StoreSaltOnce();
+    bool HoldsValues();
+    // The salt of the database's key. Only a database without values gets a new one:
+    // with values, a missing or damaged salt fails the write, since a new salt would
+    // make every earlier value unreadable for good.
+    std::optional<std::vector<unsigned char>> SaltForWriting();
 
     sqlite3* m_database = nullptr;
 };
