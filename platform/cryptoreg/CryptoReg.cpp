@@ -1,5 +1,6 @@
 #include "platform/cryptoreg/CryptoReg.h"
 
+#include "platform/cryptoreg/KeySource.h"
 #include "platform/cryptoreg/StoreLocation.h"
 #include "platform/cryptoreg/StoreLog.h"
 #include "platform/cryptoreg/ValueDatabase.h"
@@ -85,8 +86,10 @@ CRYPTOREG_EXPORT int32_t cryptoReadRegistry(int32_t handle, char* buffer) {
     if (!store || !buffer)
         return 0;
     std::optional<std::string> value;
-    if (std::optional<CValueDatabase> database = CValueDatabase::OpenExisting(store->location))
-        value = database->Read(store->keyString, store->valueName);
+    if (std::optional<CValueDatabase> database = CValueDatabase::OpenExisting(store->location)) {
+        const CKeyringSecret::Bytes* secret = CKeySource::SecretFor(store->location.Folder(), false);
+        value = database->Read(StoreKeys{store->keyString, secret}, store->valueName);
+    }
     Wipe(store->keyString);
     if (!value)
         return 0;
@@ -103,8 +106,11 @@ CRYPTOREG_EXPORT int32_t cryptoWriteRegistry(int32_t handle, const char* passwor
     if (!store || !password)
         return 0;
     bool written = false;
-    if (std::optional<CValueDatabase> database = CValueDatabase::OpenForWriting(store->location))
-        written = database->Write(store->keyString, store->valueName, password);
+    if (std::optional<CValueDatabase> database = CValueDatabase::OpenForWriting(store->location)) {
+        // The secret is made on the first write that needs it, never by a read.
+        const CKeyringSecret::Bytes* secret = CKeySource::SecretFor(store->location.Folder(), true);
+        written = database->Write(StoreKeys{store->keyString, secret}, store->valueName, password);
+    }
     Wipe(store->keyString);
     return written ? 1 : 0;
 }

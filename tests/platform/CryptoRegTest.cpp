@@ -49,6 +49,10 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(m_home.isValid());
         setenv("XDG_CONFIG_HOME", m_home.path().toUtf8().constData(), 1);
+        // No desktop keyring here: these cases are about the store itself, and the
+        // keyring's part is tested against a private one (CryptoRegKeyringTest).
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        unsetenv("XDG_RUNTIME_DIR");
         g_errors.clear();
         g_infos.clear();
         cryptoSetLogSink(&CollectLogEntry);
@@ -137,17 +141,20 @@ TEST_F(CryptoRegTest, StoresOneValuePerExactName) {
         {"Home", "first"},  {"Home", "second"}, // replaces
         {"home", "lower"},                      // letter case makes another name
         {"", "empty name"}, {"Open", ""},       {"Cafe \xe2\x98\x95 \"q\" 100%", "p \\ \" $(x) `y`\nz"},
-        {"Max", p128},      {"TooLong", p129},
+        {"Max", p128},
     };
     for (const Case& w : writes)
         EXPECT_TRUE(Write(w.name, w.password)) << w.name;
+    // Longer than a read could hand back whole: refused, the earlier value kept.
+    EXPECT_TRUE(Write("TooLong", "short"));
+    EXPECT_FALSE(Write("TooLong", p129));
 
     struct Expected {
         std::string name, value;
     } reads[] = {
-        {"Home", "second"}, {"home", "lower"},     {"HOME", "<none>"},
-        {"", "empty name"}, {"Open", ""},          {"Cafe \xe2\x98\x95 \"q\" 100%", "p \\ \" $(x) `y`\nz"},
-        {"Max", p128},      {"TooLong", "<none>"}, // kept whole, but it would not fit the buffer
+        {"Home", "second"}, {"home", "lower"},    {"HOME", "<none>"},
+        {"", "empty name"}, {"Open", ""},         {"Cafe \xe2\x98\x95 \"q\" 100%", "p \\ \" $(x) `y`\nz"},
+        {"Max", p128},      {"TooLong", "short"},
     };
     for (const Expected& r : reads)
         EXPECT_EQ(Read(r.name), r.value) << r.name;
@@ -285,24 +292,31 @@ TEST_F(CryptoRegTest, MissingOrDamagedSaltWithValuesFailsTheWrite) {
         EXPECT_EQ(g_errors.size(), 2u);
     }
     // Without values, the database gets a new salt and takes the write.
-    Sql("DELETE FROM value");
+    Sql("DELETE FROM sealed");
     EXPECT_TRUE(Write("C", "charlie"));
     EXPECT_EQ(Read("C"), "charlie");
 }
 
 TEST_F(CryptoRegTest, ValuesThatDoNotDecipherReadAsNone) {
-    ASSERT_TRUE(Write("A", "alpha"));
-    ASSERT_TRUE(Write("B", "bravo"));
+    const std::string names[] = {"A", "B", "C"};
+    for (const std::string& name : names)
+        ASSERT_TRUE(Write(name, "value of " + name));
     EXPECT_EQ(Read("A", "Another_Key"), "<none>");
-    // A value copied under another name does not decipher there.
-    Sql("INSERT INTO value(name, nonce, cipher) SELECT CAST('C' AS BLOB), nonce, cipher FROM value "
-        "WHERE name = CAST('A' AS BLOB)");
-    EXPECT_EQ(Read("C"), "<none>");
-    // One flipped bit in a stored value.
-    Sql("UPDATE value SET cipher = CASE WHEN substr(cipher, 1, 1) = X'00' THEN X'01' ELSE X'00' END "
-        "|| substr(cipher, 2) WHERE name = CAST('B' AS BLOB)");
-    EXPECT_EQ(Read("B"), "<none>");
-    EXPECT_EQ(Read("A"), "alpha");
+    // Two rows' values swapped: a value moved under another name does not decipher.
+    Sql("CREATE TEMP TABLE ends AS SELECT min(name) AS first, max(name) AS last FROM sealed;"
+        "CREATE TEMP TABLE before AS SELECT name, value FROM sealed;"
+        "UPDATE sealed SET value = (SELECT b.value FROM before b, ends WHERE b.name = "
+        "CASE WHEN sealed.name = ends.first THEN ends.last ELSE ends.first END) "
+        "WHERE name IN (SELECT first FROM ends UNION SELECT last FROM ends)");
+    int readable = 0;
+    for (const std::string& name : names)
+        readable += Read(name) == "value of " + name ? 1 : 0;
+    EXPECT_EQ(readable, 1);
+    // One flipped bit in the cipher text of every value.
+    Sql("UPDATE sealed SET value = substr(value, 1, 40) || CASE WHEN substr(value, 41, 1) = X'00' "
+        "THEN X'01' ELSE X'00' END || substr(value, 42)");
+    for (const std::string& name : names)
+        EXPECT_EQ(Read(name), "<none>") << name;
 }
 
 TEST_F(CryptoRegTest, CorruptDatabaseIsLeftUntouched) {
