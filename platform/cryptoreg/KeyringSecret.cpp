@@ -43,6 +43,8 @@ class CBoundedCall {
 public:
     CBoundedCall() : m_context(g_main_context_new()), m_cancellable(g_cancellable_new()) {}
     ~CBoundedCall() {
+        if (m_abandoned)
+            return; // still referred to by the call left behind
         if (m_result)
             g_object_unref(m_result);
         g_object_unref(m_cancellable);
@@ -52,17 +54,20 @@ public:
     CBoundedCall& operator=(const CBoundedCall&) = delete;
 
     // Runs start(cancellable, callback, data) and returns its result, or null when
-    // it did not finish even after its cancellation.
+    // it did not finish even a deadline after its cancellation. Then the call is
+    // left behind on a context nobody runs again, so its callback can never come.
     template <typename Start> GAsyncResult* Run(Start start) {
         g_main_context_push_thread_default(m_context);
         start(m_cancellable, &CBoundedCall::Finished, this);
-        GSource* timer = g_timeout_source_new(static_cast<guint>(CKeyringSecret::kDeadline.count()));
-        g_source_set_callback(timer, &CBoundedCall::Cancel, this, nullptr);
-        g_source_attach(timer, m_context);
-        while (!m_result)
+        const guint deadline = static_cast<guint>(CKeyringSecret::kDeadline.count());
+        GSource* cancel = Timer(deadline, &CBoundedCall::Cancel);
+        GSource* abandon = Timer(2 * deadline, &CBoundedCall::Abandon);
+        while (!m_result && !m_abandoned)
             g_main_context_iteration(m_context, TRUE);
-        g_source_destroy(timer);
-        g_source_unref(timer);
+        for (GSource* timer : {cancel, abandon}) {
+            g_source_destroy(timer);
+            g_source_unref(timer);
+        }
         g_main_context_pop_thread_default(m_context);
         return m_result;
     }
@@ -71,6 +76,16 @@ public:
 private:
     static void Finished(GObject*, GAsyncResult* result, gpointer self) {
         static_cast<CBoundedCall*>(self)->m_result = G_ASYNC_RESULT(g_object_ref(result));
+    }
+    GSource* Timer(guint milliseconds, GSourceFunc function) {
+        GSource* timer = g_timeout_source_new(milliseconds);
+        g_source_set_callback(timer, function, this, nullptr);
+        g_source_attach(timer, m_context);
+        return timer;
+    }
+    static gboolean Abandon(gpointer self) {
+        static_cast<CBoundedCall*>(self)->m_abandoned = true;
+        return G_SOURCE_REMOVE;
     }
     static gboolean Cancel(gpointer self) {
         auto* call = static_cast<CBoundedCall*>(self);
@@ -83,6 +98,7 @@ private:
     GCancellable* m_cancellable;
     GAsyncResult* m_result = nullptr;
     bool m_timedOut = false;
+    bool m_abandoned = false;
 };
 
 std::string Reason(const CBoundedCall& call, GError* error) {
@@ -126,8 +142,8 @@ CKeyringSecret::Answer CKeyringSecret::Lookup(const std::string& folder) {
     });
     g_hash_table_unref(attributes);
     GError* error = nullptr;
-    GList* items = secret_service_search_finish(nullptr, result, &error);
-    if (error || call.TimedOut()) {
+    GList* items = result ? secret_service_search_finish(nullptr, result, &error) : nullptr;
+    if (!result || error || call.TimedOut()) {
         answer.reason = Reason(call, error);
         g_clear_error(&error);
         g_list_free_full(items, g_object_unref);
@@ -153,8 +169,11 @@ CKeyringSecret::Answer CKeyringSecret::Lookup(const std::string& folder) {
             break;
     }
     g_list_free_full(items, g_object_unref);
-    if (answer.state != State::Present && answer.state != State::Missing)
+    if (answer.state == State::Unavailable) {
         sodium_memzero(answer.secret.data(), answer.secret.size());
+        if (answer.reason.empty())
+            answer.reason = "its secret for the store could not be read";
+    }
     return answer;
 }
 
@@ -174,7 +193,7 @@ CKeyringSecret::Answer CKeyringSecret::Create(const std::string& folder) {
     sodium_memzero(text, sizeof text);
     g_hash_table_unref(attributes);
     GError* error = nullptr;
-    if (secret_password_store_finish(result, &error) && !call.TimedOut()) {
+    if (result && secret_password_store_finish(result, &error) && !call.TimedOut()) {
         answer.state = State::Present;
     } else {
         answer.reason = Reason(call, error);
