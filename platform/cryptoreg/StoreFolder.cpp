@@ -13,6 +13,12 @@ namespace {
 // Rights for others than the owner: the store keeps none of them.
 constexpr mode_t kSharedRights = 0077;
 
+// The user never changes within a process; asked once, as the store runs per keystroke.
+uid_t User() {
+    static const uid_t user = geteuid();
+    return user;
+}
+
 void Close(int descriptor) {
     if (descriptor >= 0)
         close(descriptor);
@@ -106,7 +112,7 @@ std::optional<CStoreFolder> CStoreFolder::Open(const CStoreLocation& location, A
             Close(current);
             return std::nullopt;
         }
-        if (info.st_uid != geteuid()) {
+        if (info.st_uid != User()) {
             ReportStoreError(EPERM, "The password store's folder \"" + path +
                                         "\" belongs to another user; the store is not used");
             Close(current);
@@ -142,7 +148,7 @@ bool CStoreFolder::CheckDatabase() {
         refusal = "cannot be examined";
     else if (!S_ISREG(info.st_mode))
         refusal = "is not a regular file";
-    else if (info.st_uid != geteuid())
+    else if (info.st_uid != User())
         refusal = "belongs to another user";
     else if (info.st_nlink != 1)
         refusal = "has other names (hard links)";

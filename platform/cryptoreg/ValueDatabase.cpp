@@ -95,12 +95,17 @@ std::optional<CValueDatabase> CValueDatabase::Open(const CStoreLocation& locatio
         if (sqlite3_open_v2(location.DatabasePath().c_str(), &database, mode | SQLITE_OPEN_NOFOLLOW,
                             nullptr) == SQLITE_OK) {
             CValueDatabase opened(database);
-            if (!folder->PathsStillMatch())
+            // Only a write could harm through a path changed since the check; and only
+            // the user may change entries in the folders the check found their own.
+            if (access == CStoreFolder::Access::Write && !folder->PathsStillMatch())
                 return std::nullopt;
             sqlite3_busy_timeout(database, kBusyTimeoutMs);
-            // Temporary tables stay in memory rather than in a shared temporary
-            // folder; deleted values are overwritten rather than left in free pages.
-            opened.Execute("PRAGMA temp_store = MEMORY; PRAGMA secure_delete = ON");
+            // For writes: temporary tables stay in memory rather than in a shared
+            // temporary folder; deleted values are overwritten rather than left in free
+            // pages. A read needs neither, and a recall runs on every keystroke.
+            if (access == CStoreFolder::Access::Write &&
+                !opened.Execute("PRAGMA temp_store = MEMORY; PRAGMA secure_delete = ON"))
+                return std::nullopt;
             return opened;
         }
         sqlite3_close_v2(database);
