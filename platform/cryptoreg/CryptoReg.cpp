@@ -1,6 +1,7 @@
 #include "platform/cryptoreg/CryptoReg.h"
 
 #include "platform/cryptoreg/KeySource.h"
+#include "platform/cryptoreg/ReadConnections.h"
 #include "platform/cryptoreg/StoreLocation.h"
 #include "platform/cryptoreg/StoreLog.h"
 #include "platform/cryptoreg/ValueDatabase.h"
@@ -86,6 +87,7 @@ CRYPTOREG_EXPORT int32_t cryptoReadRegistry(int32_t handle, char* buffer) {
     if (!store || !buffer)
         return 0;
     std::optional<std::string> value;
+    std::unique_lock<std::mutex> operation(CReadConnections::OperationLock());
     if (std::optional<CValueDatabase> database = CValueDatabase::OpenExisting(store->location)) {
         const CKeyringSecret::Bytes* secret = CKeySource::SecretFor(store->location.Folder(), false);
         value = database->Read(StoreKeys{store->keyString, secret}, store->valueName);
@@ -106,6 +108,7 @@ CRYPTOREG_EXPORT int32_t cryptoWriteRegistry(int32_t handle, const char* passwor
     if (!store || !password)
         return 0;
     bool written = false;
+    std::unique_lock<std::mutex> operation(CReadConnections::OperationLock());
     if (std::optional<CValueDatabase> database = CValueDatabase::OpenForWriting(store->location)) {
         // The secret is made on the first write that needs it, never by a read.
         const CKeyringSecret::Bytes* secret = CKeySource::SecretFor(store->location.Folder(), true);

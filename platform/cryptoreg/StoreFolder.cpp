@@ -68,12 +68,13 @@ CStoreFolder::CStoreFolder(const CStoreLocation& location, Access access, int de
 
 CStoreFolder::~CStoreFolder() {
     Close(m_descriptor);
+    Close(m_databaseDescriptor);
 }
 
 CStoreFolder::CStoreFolder(CStoreFolder&& other) noexcept
     : m_location(other.m_location), m_access(other.m_access),
       m_descriptor(std::exchange(other.m_descriptor, -1)), m_folder(other.m_folder),
-      m_database(other.m_database) {}
+      m_database(other.m_database), m_databaseDescriptor(std::exchange(other.m_databaseDescriptor, -1)) {}
 
 std::optional<CStoreFolder> CStoreFolder::Open(const CStoreLocation& location, Access access) {
     int current = OpenConfigHome(location.ConfigHome(), access);
@@ -156,11 +157,15 @@ bool CStoreFolder::CheckDatabase() {
         ReportStoreError(EPERM,
                          "The password store's file \"" + path + "\" " + refusal + "; the store is not used");
     const bool usable = refusal == nullptr && Narrow(descriptor, info, path, "file");
-    // Closed before SQLite opens the file: closing a descriptor drops every POSIX lock
-    // this process holds on the file, and SQLite's locks are POSIX locks.
-    close(descriptor);
     if (usable)
         m_database = Identity{info.st_dev, info.st_ino};
+    // A write's descriptor is closed before SQLite opens the file: closing one drops
+    // every POSIX lock this process holds on the file, and SQLite locks with them. A
+    // read's is kept for CReadConnections.
+    if (usable && m_access == Access::Read)
+        m_databaseDescriptor = descriptor;
+    else
+        close(descriptor);
     return usable;
 }
 

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <optional>
+#include <utility>
 
 // The store's folder and database file, checked on the way in so that nobody else
 // can read or replace what the store writes. The folders below the configuration
@@ -30,6 +31,11 @@ public:
     // Checks the database file, creating it empty (owner-only) for a write. False
     // when it is missing for a read, or refused (logged).
     bool CheckDatabase();
+    // After a read's successful check: the file's identity, and its descriptor, which
+    // the caller then owns (see CReadConnections).
+    dev_t DatabaseDevice() const { return m_database ? m_database->device : 0; }
+    ino_t DatabaseInode() const { return m_database ? m_database->inode : 0; }
+    int TakeDatabaseDescriptor() { return std::exchange(m_databaseDescriptor, -1); }
     // True while the folder's and the database's paths still lead to what was
     // checked, so that what SQLite opened by path is the file checked here.
     bool PathsStillMatch() const;
@@ -47,4 +53,5 @@ private:
     int m_descriptor = -1;
     Identity m_folder;
     std::optional<Identity> m_database;
+    int m_databaseDescriptor = -1;
 };

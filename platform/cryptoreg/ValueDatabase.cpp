@@ -1,5 +1,6 @@
 #include "platform/cryptoreg/ValueDatabase.h"
 
+#include "platform/cryptoreg/ReadConnections.h"
 #include "platform/cryptoreg/StoreFolder.h"
 #include "platform/cryptoreg/StoreLog.h"
 #include "platform/cryptoreg/StoredValue.h"
@@ -66,51 +67,44 @@ std::optional<std::vector<unsigned char>> ReadSalt(sqlite3* database) {
 } // namespace
 
 CValueDatabase::~CValueDatabase() {
-    sqlite3_close_v2(m_database);
+    if (m_owned)
+        sqlite3_close_v2(m_database);
 }
 
 CValueDatabase::CValueDatabase(CValueDatabase&& other) noexcept
-    : m_database(std::exchange(other.m_database, nullptr)) {}
+    : m_database(std::exchange(other.m_database, nullptr)), m_owned(other.m_owned) {}
 
 std::optional<CValueDatabase> CValueDatabase::OpenExisting(const CStoreLocation& location) {
-    return Open(location, CStoreFolder::Access::Read);
+    std::optional<CStoreFolder> folder = CStoreFolder::Open(location, CStoreFolder::Access::Read);
+    if (!folder || !folder->CheckDatabase())
+        return std::nullopt;
+    sqlite3* database = CReadConnections::For(location.DatabasePath(), folder->DatabaseDevice(),
+                                              folder->DatabaseInode(), folder->TakeDatabaseDescriptor());
+    if (!database)
+        return std::nullopt;
+    return CValueDatabase(database, false);
 }
 
 std::optional<CValueDatabase> CValueDatabase::OpenForWriting(const CStoreLocation& location) {
-    return Open(location, CStoreFolder::Access::Write);
-}
-
-std::optional<CValueDatabase> CValueDatabase::Open(const CStoreLocation& location,
-                                                   CStoreFolder::Access access) {
-    std::optional<CStoreFolder> folder = CStoreFolder::Open(location, access);
+    std::optional<CStoreFolder> folder = CStoreFolder::Open(location, CStoreFolder::Access::Write);
     if (!folder || !folder->CheckDatabase())
         return std::nullopt;
-    // A reader opens read-write where it may, so it can roll back a write a crash left
-    // behind. No symbolic link is followed, and SQLite's journal lives beside the file.
-    const int modes[] = {SQLITE_OPEN_READWRITE, SQLITE_OPEN_READONLY};
-    for (const int mode : modes) {
-        if (access == CStoreFolder::Access::Write && mode == SQLITE_OPEN_READONLY)
-            break;
-        sqlite3* database = nullptr;
-        if (sqlite3_open_v2(location.DatabasePath().c_str(), &database, mode | SQLITE_OPEN_NOFOLLOW,
-                            nullptr) == SQLITE_OK) {
-            CValueDatabase opened(database);
-            // Only a write could harm through a path changed since the check; and only
-            // the user may change entries in the folders the check found their own.
-            if (access == CStoreFolder::Access::Write && !folder->PathsStillMatch())
-                return std::nullopt;
-            sqlite3_busy_timeout(database, kBusyTimeoutMs);
-            // For writes: temporary tables stay in memory rather than in a shared
-            // temporary folder; deleted values are overwritten rather than left in free
-            // pages. A read needs neither, and a recall runs on every keystroke.
-            if (access == CStoreFolder::Access::Write &&
-                !opened.Execute("PRAGMA temp_store = MEMORY; PRAGMA secure_delete = ON"))
-                return std::nullopt;
-            return opened;
-        }
+    // No symbolic link is followed, and SQLite's journal lives beside the file.
+    sqlite3* database = nullptr;
+    if (sqlite3_open_v2(location.DatabasePath().c_str(), &database,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr) != SQLITE_OK) {
         sqlite3_close_v2(database);
+        return std::nullopt;
     }
-    return std::nullopt;
+    CValueDatabase opened(database, true);
+    sqlite3_busy_timeout(database, kBusyTimeoutMs);
+    // The file SQLite opened by path must be the one checked. Temporary tables stay in
+    // memory rather than in a shared temporary folder; deleted values are overwritten
+    // rather than left in free pages.
+    if (!folder->PathsStillMatch() ||
+        !opened.Execute("PRAGMA temp_store = MEMORY; PRAGMA secure_delete = ON"))
+        return std::nullopt;
+    return opened;
 }
 
 bool CValueDatabase::Execute(const char* sql) {

@@ -29,9 +29,11 @@ public:
     CValueDatabase& operator=(CValueDatabase&&) = delete;
 
     // An existing database; none when there is no file, it cannot be opened, or its
-    // folder or file is refused (see CStoreFolder).
+    // folder or file is refused (see CStoreFolder). The caller holds
+    // CReadConnections::OperationLock() while it uses the result.
     static std::optional<CValueDatabase> OpenExisting(const CStoreLocation& location);
-    // The database, its folders and its file created owner-only when missing.
+    // The database, its folders and its file created owner-only when missing. The
+    // caller holds CReadConnections::OperationLock() while it uses the result.
     static std::optional<CValueDatabase> OpenForWriting(const CStoreLocation& location);
 
     // The value deciphered, or none. The caller wipes the result after use.
@@ -40,8 +42,7 @@ public:
     bool Write(const StoreKeys& keys, std::string_view ssid, std::string_view value);
 
 private:
-    explicit CValueDatabase(sqlite3* database) : m_database(database) {}
-    static std::optional<CValueDatabase> Open(const CStoreLocation& location, CStoreFolder::Access access);
+    CValueDatabase(sqlite3* database, bool owned) : m_database(database), m_owned(owned) {}
     bool Execute(const char* sql);
     bool IsSound();
     bool HoldsValues();
@@ -60,4 +61,5 @@ private:
     std::optional<std::vector<unsigned char>> SaltForWriting();
 
     sqlite3* m_database = nullptr;
+    bool m_owned = true; // false: a shared read connection (CReadConnections)
 };

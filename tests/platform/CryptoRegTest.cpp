@@ -416,6 +416,24 @@ TEST_F(CryptoRegTest, OpenRefusesOtherRootsAndUnsafePaths) {
     EXPECT_FALSE(QDir(m_home.path()).exists("etc"));
 }
 
+// Reads keep their connection between calls; they still see every later write, from
+// this process or another, and a file replaced under them.
+TEST_F(CryptoRegTest, ReadsSeeLaterWritesAndReplacedFiles) {
+    ASSERT_TRUE(Write("A", "first"));
+    EXPECT_EQ(Read("A"), "first");
+    EXPECT_EQ(RunProbe({"write", "A", "from another process"}), 0);
+    EXPECT_EQ(Read("A"), "from another process");
+    ASSERT_TRUE(Write("A", "from this process"));
+    EXPECT_EQ(Read("A"), "from this process");
+    ASSERT_TRUE(QFile::remove(Database()));
+    EXPECT_EQ(Read("A"), "<none>");
+    ASSERT_TRUE(Write("A", "in a new file"));
+    EXPECT_EQ(Read("A"), "in a new file");
+    ASSERT_TRUE(QDir(m_home.filePath("Tolvane")).removeRecursively());
+    EXPECT_EQ(Read("A"), "<none>");
+    EXPECT_TRUE(g_errors.empty());
+}
+
 TEST_F(CryptoRegTest, KillDuringWriteLoopLosesNothingCommitted) {
     ASSERT_TRUE(Write("Before", "kept"));
     QProcess writer;
