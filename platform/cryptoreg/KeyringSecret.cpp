@@ -122,6 +122,64 @@ bool Decode(const gchar* text, gsize length, CKeyringSecret::Bytes& secret) {
            decoded == secret.size();
 }
 
+constexpr const char* kSecretServiceName = "org.freedesktop.secrets";
+
+// One call to the bus itself, bounded by the deadline as well.
+GVariant* AskBus(GDBusConnection* bus, const char* method, GVariant* arguments, std::string& reason) {
+    CBoundedCall call;
+    GAsyncResult* result = call.Run([&](GCancellable* cancellable, GAsyncReadyCallback done, gpointer data) {
+        g_dbus_connection_call(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                               method, arguments, nullptr, G_DBUS_CALL_FLAGS_NONE,
+                               static_cast<gint>(CKeyringSecret::kDeadline.count()), cancellable, done, data);
+    });
+    GError* error = nullptr;
+    GVariant* reply = result ? g_dbus_connection_call_finish(bus, result, &error) : nullptr;
+    if (!reply)
+        reason = Reason(call, error);
+    g_clear_error(&error);
+    return reply;
+}
+
+// Whether anything on the session bus can answer for the Secret Service: its name
+// has an owner, or the bus can start one. Asked first, so that a session without a
+// keyring is told apart at once and plainly.
+bool SecretServiceOnBus(std::string& reason) {
+    CBoundedCall connect;
+    GAsyncResult* result =
+        connect.Run([](GCancellable* cancellable, GAsyncReadyCallback done, gpointer data) {
+            g_bus_get(G_BUS_TYPE_SESSION, cancellable, done, data);
+        });
+    GError* error = nullptr;
+    GDBusConnection* bus = result ? g_bus_get_finish(result, &error) : nullptr;
+    if (!bus) {
+        reason = "the session bus cannot be reached: " + Reason(connect, error);
+        g_clear_error(&error);
+        return false;
+    }
+    bool found = false;
+    if (GVariant* reply = AskBus(bus, "NameHasOwner", g_variant_new("(s)", kSecretServiceName), reason)) {
+        gboolean owned = FALSE;
+        g_variant_get(reply, "(b)", &owned);
+        found = owned;
+        g_variant_unref(reply);
+    }
+    if (!found && reason.empty()) {
+        if (GVariant* reply = AskBus(bus, "ListActivatableNames", nullptr, reason)) {
+            GVariantIter* names = nullptr;
+            g_variant_get(reply, "(as)", &names);
+            const gchar* name = nullptr;
+            while (g_variant_iter_loop(names, "&s", &name))
+                found = found || g_strcmp0(name, kSecretServiceName) == 0;
+            g_variant_iter_free(names);
+            g_variant_unref(reply);
+        }
+    }
+    g_object_unref(bus);
+    if (!found && reason.empty())
+        reason = "no Secret Service is on the session bus";
+    return found;
+}
+
 } // namespace
 
 CKeyringSecret::Answer CKeyringSecret::Lookup(const std::string& folder) {
@@ -130,6 +188,8 @@ CKeyringSecret::Answer CKeyringSecret::Lookup(const std::string& folder) {
         answer.reason = "there is no session bus";
         return answer;
     }
+    if (!SecretServiceOnBus(answer.reason))
+        return answer;
     GHashTable* attributes = Attributes(folder);
     CBoundedCall call;
     // Locked items are unlocked (the keyring may ask the user), but listed even when

@@ -17,8 +17,19 @@ struct Connection {
     sqlite3* database = nullptr;
 };
 
-std::map<std::string, Connection>& Connections() {
-    static std::map<std::string, Connection> connections;
+// Closed when the process ends, so SQLite finishes with each file as usual.
+class CConnectionTable : public std::map<std::string, Connection> {
+public:
+    ~CConnectionTable() {
+        for (auto& [path, connection] : *this) {
+            sqlite3_close_v2(connection.database);
+            close(connection.descriptor);
+        }
+    }
+};
+
+CConnectionTable& Connections() {
+    static CConnectionTable connections;
     return connections;
 }
 
