@@ -5,10 +5,16 @@
 //
 // Where the values live: the root key HKEY_CURRENT_USER is the user's configuration
 // folder ($XDG_CONFIG_HOME, else ~/.config); the sub-key path after "SOFTWARE\" names
-// folders below it, and one SQLite database there holds the values. Each value is
-// enciphered with XChaCha20-Poly1305 under a key derived from the key string and a
-// random salt kept in the database; the value name is bound to it as associated
-// data. A value that does not decipher, or a database that cannot be read, reads as
+// folders below it, and one SQLite database there holds the values. The folders and
+// the file must be the user's own: links and other users' folders or files are
+// refused (an error for the log), shared rights on the user's own are narrowed.
+//
+// How they are kept: each value is padded to one size and enciphered with
+// XChaCha20-Poly1305, in a row named by a keyed hash of the value name. The key comes
+// from the key string, a random salt kept in the database and, where the desktop
+// keyring (Secret Service) answers, a random secret of the user's kept there; without
+// a keyring the key string and salt alone serve. A value that does not decipher (a
+// copied file, a lost keyring secret), or a database that cannot be read, reads as
 // none; the library never deletes or overwrites a database it cannot read.
 
 #include <stdint.h>
