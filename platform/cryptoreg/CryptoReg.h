@@ -44,7 +44,8 @@ int32_t cryptoOpenRegistry(const CryptoRegSettings* settings);
 // fit whole.
 int32_t cryptoReadRegistry(int32_t handle, char* buffer);
 
-// Stores password (zero-terminated, any length) under valueName, replacing an
+// Stores password (zero-terminated, at most 128 bytes, as a read hands back no more;
+// a longer one fails and leaves the earlier value) under valueName, replacing an
 // earlier value, in one transaction. Nonzero on success.
 int32_t cryptoWriteRegistry(int32_t handle, const char* password);
 
