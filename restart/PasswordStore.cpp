@@ -1,13 +1,31 @@
 #include "restart/PasswordStore.h"
 
+#include "log/Log.h"
 #include "restart/Wipe.h"
 
 #include <array>
+#include <cerrno>
 #include <utility>
 
 CPasswordStore::CPasswordStore() : CPasswordStore(TOLVANE_STORE_KEY_STRING) {}
 
-CPasswordStore::CPasswordStore(std::string keyString) : m_keyString(std::move(keyString)) {}
+namespace {
+
+// The store library's entries join the program's log; an error keeps its system code.
+void LogStoreEntry(int32_t level, int32_t errorCode, const char* text) {
+    if (level == CRYPTOREG_LOG_ERROR) {
+        errno = errorCode;
+        LogError("%s", text);
+    } else {
+        LogInfo("%s", text);
+    }
+}
+
+} // namespace
+
+CPasswordStore::CPasswordStore(std::string keyString) : m_keyString(std::move(keyString)) {
+    cryptoSetLogSink(&LogStoreEntry);
+}
 
 CPasswordStore::~CPasswordStore() {
     WipeString(m_keyString);

@@ -1,6 +1,9 @@
 #include "platform/cryptoreg/CryptoReg.h"
 
+#include "platform/cryptoreg/KeySource.h"
+#include "platform/cryptoreg/ReadConnections.h"
 #include "platform/cryptoreg/StoreLocation.h"
+#include "platform/cryptoreg/StoreLog.h"
 #include "platform/cryptoreg/ValueDatabase.h"
 
 #include <sodium.h>
@@ -84,8 +87,11 @@ CRYPTOREG_EXPORT int32_t cryptoReadRegistry(int32_t handle, char* buffer) {
     if (!store || !buffer)
         return 0;
     std::optional<std::string> value;
-    if (std::optional<CValueDatabase> database = CValueDatabase::OpenExisting(store->location.DatabasePath()))
-        value = database->Read(store->keyString, store->valueName);
+    std::unique_lock<std::mutex> operation(CReadConnections::OperationLock());
+    if (std::optional<CValueDatabase> database = CValueDatabase::OpenExisting(store->location)) {
+        const CKeyringSecret::Bytes* secret = CKeySource::SecretFor(store->location.Folder(), false);
+        value = database->Read(StoreKeys{store->keyString, secret}, store->valueName);
+    }
     Wipe(store->keyString);
     if (!value)
         return 0;
@@ -102,10 +108,11 @@ CRYPTOREG_EXPORT int32_t cryptoWriteRegistry(int32_t handle, const char* passwor
     if (!store || !password)
         return 0;
     bool written = false;
-    if (store->location.CreateFolders()) {
-        if (std::optional<CValueDatabase> database =
-                CValueDatabase::OpenForWriting(store->location.DatabasePath()))
-            written = database->Write(store->keyString, store->valueName, password);
+    std::unique_lock<std::mutex> operation(CReadConnections::OperationLock());
+    if (std::optional<CValueDatabase> database = CValueDatabase::OpenForWriting(store->location)) {
+        // The secret is made on the first write that needs it, never by a read.
+        const CKeyringSecret::Bytes* secret = CKeySource::SecretFor(store->location.Folder(), true);
+        written = database->Write(StoreKeys{store->keyString, secret}, store->valueName, password);
     }
     Wipe(store->keyString);
     return written ? 1 : 0;
@@ -113,4 +120,8 @@ CRYPTOREG_EXPORT int32_t cryptoWriteRegistry(int32_t handle, const char* passwor
 
 CRYPTOREG_EXPORT int32_t cryptoCloseRegistry(int32_t handle) {
     return Handles().Remove(handle) ? 1 : 0;
+}
+
+CRYPTOREG_EXPORT void cryptoSetLogSink(CryptoRegLogSink sink) {
+    SetStoreLogSink(sink);
 }

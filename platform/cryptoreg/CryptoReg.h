@@ -5,10 +5,16 @@
 //
 // Where the values live: the root key HKEY_CURRENT_USER is the user's configuration
 // folder ($XDG_CONFIG_HOME, else ~/.config); the sub-key path after "SOFTWARE\" names
-// folders below it, and one SQLite database there holds the values. Each value is
-// enciphered with XChaCha20-Poly1305 under a key derived from the key string and a
-// random salt kept in the database; the value name is bound to it as associated
-// data. A value that does not decipher, or a database that cannot be read, reads as
+// folders below it, and one SQLite database there holds the values. The folders and
+// the file must be the user's own: links and other users' folders or files are
+// refused (an error for the log), shared rights on the user's own are narrowed.
+//
+// How they are kept: each value is padded to one size and enciphered with
+// XChaCha20-Poly1305, in a row named by a keyed hash of the value name. The key comes
+// from the key string, a random salt kept in the database and, where the desktop
+// keyring (Secret Service) answers, a random secret of the user's kept there; without
+// a keyring the key string and salt alone serve. A value that does not decipher (a
+// copied file, a lost keyring secret), or a database that cannot be read, reads as
 // none; the library never deletes or overwrites a database it cannot read.
 
 #include <stdint.h>
@@ -38,12 +44,24 @@ int32_t cryptoOpenRegistry(const CryptoRegSettings* settings);
 // fit whole.
 int32_t cryptoReadRegistry(int32_t handle, char* buffer);
 
-// Stores password (zero-terminated, any length) under valueName, replacing an
+// Stores password (zero-terminated, at most 128 bytes, as a read hands back no more;
+// a longer one fails and leaves the earlier value) under valueName, replacing an
 // earlier value, in one transaction. Nonzero on success.
 int32_t cryptoWriteRegistry(int32_t handle, const char* password);
 
 // Releases the handle. Nonzero on success.
 int32_t cryptoCloseRegistry(int32_t handle);
+
+// Where the library's entries for the program's log go: a store folder or file it
+// refuses (not the user's own, a symbolic link, shared rights it cannot narrow), a
+// write it refuses to protect earlier values, and once per process the key source in
+// use. level is CRYPTOREG_LOG_INFO or CRYPTOREG_LOG_ERROR; errorCode is the system's
+// error number behind an error, or 0; text is one line with its line feed. The sink
+// may be called from any thread that calls the library. Null stops the entries.
+#define CRYPTOREG_LOG_INFO 0
+#define CRYPTOREG_LOG_ERROR 1
+typedef void (*CryptoRegLogSink)(int32_t level, int32_t errorCode, const char* text);
+void cryptoSetLogSink(CryptoRegLogSink sink);
 
 #ifdef __cplusplus
 }

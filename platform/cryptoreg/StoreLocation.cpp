@@ -2,20 +2,17 @@
 
 #include "platform/cryptoreg/CryptoReg.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <pwd.h>
 #include <strings.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
 constexpr const char* kSoftwarePrefix = "SOFTWARE\\";
-constexpr const char* kDatabaseName = "values.sqlite";
 
-std::string ConfigHome() {
+std::string FindConfigHome() {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     if (xdg && xdg[0] == '/')
         return xdg;
@@ -29,7 +26,7 @@ std::string ConfigHome() {
     return std::string(home) + "/.config";
 }
 
-std::optional<std::vector<std::string>> FolderNames(const std::string& subKeyPath) {
+std::optional<std::vector<std::string>> SplitFolderNames(const std::string& subKeyPath) {
     const size_t prefixLength = std::char_traits<char>::length(kSoftwarePrefix);
     // Registry key names ignore letter case.
     if (subKeyPath.size() <= prefixLength ||
@@ -55,31 +52,15 @@ std::optional<std::vector<std::string>> FolderNames(const std::string& subKeyPat
 std::optional<CStoreLocation> CStoreLocation::Resolve(uint32_t rootKey, const std::string& subKeyPath) {
     if (rootKey != CRYPTOREG_HKEY_CURRENT_USER)
         return std::nullopt;
-    const std::optional<std::vector<std::string>> names = FolderNames(subKeyPath);
+    const std::optional<std::vector<std::string>> names = SplitFolderNames(subKeyPath);
     CStoreLocation location;
-    location.m_configHome = ConfigHome();
+    location.m_configHome = FindConfigHome();
     if (!names || location.m_configHome.empty())
         return std::nullopt;
+    location.m_folderNames = *names;
     location.m_folder = location.m_configHome;
     for (const std::string& name : *names)
         location.m_folder += "/" + name;
     location.m_databasePath = location.m_folder + "/" + kDatabaseName;
     return location;
-}
-
-bool CStoreLocation::CreateFolders() const {
-    // Every missing folder on the way is made, the configuration home included,
-    // which a fresh account may lack; existing ones keep their permissions.
-    size_t start = 1;
-    while (start <= m_folder.size()) {
-        size_t end = m_folder.find('/', start);
-        if (end == std::string::npos)
-            end = m_folder.size();
-        const std::string path = m_folder.substr(0, end);
-        start = end + 1;
-        if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
-            return false;
-    }
-    struct stat info {};
-    return stat(m_folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }

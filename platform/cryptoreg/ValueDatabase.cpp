@@ -1,12 +1,14 @@
 #include "platform/cryptoreg/ValueDatabase.h"
 
+#include "platform/cryptoreg/ReadConnections.h"
+#include "platform/cryptoreg/StoreFolder.h"
+#include "platform/cryptoreg/StoreLog.h"
 #include "platform/cryptoreg/StoredValue.h"
-#include "platform/cryptoreg/ValueCipher.h"
+#include "platform/cryptoreg/ValueSealer.h"
 
+#include <sodium.h>
 #include <sqlite3.h>
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -18,8 +20,7 @@ constexpr int kBusyTimeoutMs = 10000;
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS salt(id INTEGER PRIMARY KEY CHECK (id = 1), "
     "salt BLOB NOT NULL);"
-    "CREATE TABLE IF NOT EXISTS value(name BLOB PRIMARY KEY, nonce BLOB NOT NULL, "
-    "cipher BLOB NOT NULL) WITHOUT ROWID;";
+    "CREATE TABLE IF NOT EXISTS sealed(name BLOB PRIMARY KEY, value BLOB NOT NULL) WITHOUT ROWID;";
 
 // One prepared statement, finalized on every path out.
 class Statement {
@@ -38,6 +39,7 @@ public:
         sqlite3_bind_blob64(m_statement, index, size ? data : &kEmpty, size, SQLITE_TRANSIENT);
     }
     int Step() { return sqlite3_step(m_statement); }
+    sqlite3_stmt* Get() const { return m_statement; }
     std::string ColumnText(int column) {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
         return text ? std::string(text) : std::string();
@@ -57,7 +59,7 @@ std::optional<std::vector<unsigned char>> ReadSalt(sqlite3* database) {
     if (!select.IsValid() || select.Step() != SQLITE_ROW)
         return std::nullopt;
     std::vector<unsigned char> salt = select.ColumnBlob(0);
-    if (salt.size() != CValueCipher::kSaltBytes)
+    if (salt.size() != CValueSealer::kSaltBytes)
         return std::nullopt;
     return salt;
 }
@@ -65,41 +67,44 @@ std::optional<std::vector<unsigned char>> ReadSalt(sqlite3* database) {
 } // namespace
 
 CValueDatabase::~CValueDatabase() {
-    sqlite3_close_v2(m_database);
+    if (m_owned)
+        sqlite3_close_v2(m_database);
 }
 
 CValueDatabase::CValueDatabase(CValueDatabase&& other) noexcept
-    : m_database(std::exchange(other.m_database, nullptr)) {}
+    : m_database(std::exchange(other.m_database, nullptr)), m_owned(other.m_owned) {}
 
-std::optional<CValueDatabase> CValueDatabase::OpenExisting(const std::string& path) {
-    if (access(path.c_str(), F_OK) != 0)
+std::optional<CValueDatabase> CValueDatabase::OpenExisting(const CStoreLocation& location) {
+    std::optional<CStoreFolder> folder = CStoreFolder::Open(location, CStoreFolder::Access::Read);
+    if (!folder || !folder->CheckDatabase())
         return std::nullopt;
-    // Read-write where we may, so a reader can roll back a write a crash left behind.
-    for (const int mode : {SQLITE_OPEN_READWRITE, SQLITE_OPEN_READONLY}) {
-        sqlite3* database = nullptr;
-        if (sqlite3_open_v2(path.c_str(), &database, mode, nullptr) == SQLITE_OK) {
-            sqlite3_busy_timeout(database, kBusyTimeoutMs);
-            return CValueDatabase(database);
-        }
-        sqlite3_close_v2(database);
-    }
-    return std::nullopt;
+    sqlite3* database = CReadConnections::For(location.DatabasePath(), folder->DatabaseDevice(),
+                                              folder->DatabaseInode(), folder->TakeDatabaseDescriptor());
+    if (!database)
+        return std::nullopt;
+    return CValueDatabase(database, false);
 }
 
-std::optional<CValueDatabase> CValueDatabase::OpenForWriting(const std::string& path) {
-    // Made here rather than by SQLite so the file is the user's alone from its first
-    // moment; SQLite gives its journal the same permissions. An existing file stays as it is.
-    const int descriptor = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (descriptor < 0)
+std::optional<CValueDatabase> CValueDatabase::OpenForWriting(const CStoreLocation& location) {
+    std::optional<CStoreFolder> folder = CStoreFolder::Open(location, CStoreFolder::Access::Write);
+    if (!folder || !folder->CheckDatabase())
         return std::nullopt;
-    close(descriptor);
+    // No symbolic link is followed, and SQLite's journal lives beside the file.
     sqlite3* database = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &database, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(location.DatabasePath().c_str(), &database,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr) != SQLITE_OK) {
         sqlite3_close_v2(database);
         return std::nullopt;
     }
+    CValueDatabase opened(database, true);
     sqlite3_busy_timeout(database, kBusyTimeoutMs);
-    return CValueDatabase(database);
+    // The file SQLite opened by path must be the one checked. Temporary tables stay in
+    // memory rather than in a shared temporary folder; deleted values are overwritten
+    // rather than left in free pages.
+    if (!folder->PathsStillMatch() ||
+        !opened.Execute("PRAGMA temp_store = MEMORY; PRAGMA secure_delete = ON"))
+        return std::nullopt;
+    return opened;
 }
 
 bool CValueDatabase::Execute(const char* sql) {
@@ -113,42 +118,165 @@ bool CValueDatabase::IsSound() {
     return check.ColumnText(0) == "ok";
 }
 
-bool CValueDatabase::StoreSaltOnce() {
-    Statement insert(m_database, "INSERT OR IGNORE INTO salt(id, salt) VALUES (1, ?)");
-    const std::vector<unsigned char> fresh = CValueCipher::NewSalt();
-    insert.BindBlob(1, fresh.data(), fresh.size());
-    return insert.IsValid() && insert.Step() == SQLITE_DONE;
+bool CValueDatabase::HasLegacyValues() {
+    Statement table(m_database, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'value'");
+    return table.IsValid() && table.Step() == SQLITE_ROW;
 }
 
-std::optional<std::string> CValueDatabase::Read(std::string_view keyString, std::string_view name) {
-    const std::optional<std::vector<unsigned char>> salt = ReadSalt(m_database);
-    if (!salt)
+bool CValueDatabase::HoldsValues() {
+    Statement sealed(m_database, "SELECT EXISTS (SELECT 1 FROM sealed)");
+    if (!sealed.IsValid() || sealed.Step() != SQLITE_ROW || sqlite3_column_int(sealed.Get(), 0) != 0)
+        return true;
+    if (!HasLegacyValues())
+        return false;
+    Statement legacy(m_database, "SELECT EXISTS (SELECT 1 FROM value)");
+    return !legacy.IsValid() || legacy.Step() != SQLITE_ROW || sqlite3_column_int(legacy.Get(), 0) != 0;
+}
+
+std::optional<std::vector<unsigned char>> CValueDatabase::SaltForWriting() {
+    if (std::optional<std::vector<unsigned char>> salt = ReadSalt(m_database))
+        return salt;
+    if (HoldsValues()) {
+        ReportStoreError(0, "The password store's salt is missing or damaged while it holds values; "
+                            "nothing is written, so the earlier values stay as they are");
+        return std::nullopt;
+    }
+    Statement insert(m_database, "INSERT OR REPLACE INTO salt(id, salt) VALUES (1, ?)");
+    std::vector<unsigned char> fresh = CValueSealer::NewSalt();
+    insert.BindBlob(1, fresh.data(), fresh.size());
+    if (!insert.IsValid() || insert.Step() != SQLITE_DONE)
+        return std::nullopt;
+    return fresh;
+}
+
+std::optional<std::string> CValueDatabase::ReadSealed(const StoreKeys& keys,
+                                                      const std::vector<unsigned char>& salt,
+                                                      std::string_view ssid) {
+    // The key string's row first: where both exist it is the newer one.
+    const StoreKeys sources[] = {{keys.keyString, nullptr}, keys};
+    for (size_t i = 0; i < (keys.keyringSecret ? 2u : 1u); ++i) {
+        const std::vector<unsigned char> name = CValueSealer(sources[i], salt).NameOf(ssid);
+        Statement select(m_database, "SELECT value FROM sealed WHERE name = ?");
+        if (!select.IsValid())
+            return std::nullopt;
+        select.BindBlob(1, name.data(), name.size());
+        if (select.Step() != SQLITE_ROW)
+            continue;
+        if (std::optional<std::string> value =
+                DecodeStoredValue(keys, ssid, StoredValue{salt, select.ColumnBlob(0)}))
+            return value;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> CValueDatabase::ReadLegacy(std::string_view keyString,
+                                                      const std::vector<unsigned char>& salt,
+                                                      std::string_view ssid) {
+    if (!HasLegacyValues())
         return std::nullopt;
     Statement select(m_database, "SELECT nonce, cipher FROM value WHERE name = ?");
     if (!select.IsValid())
         return std::nullopt;
-    select.BindBlob(1, name.data(), name.size());
+    select.BindBlob(1, ssid.data(), ssid.size());
     if (select.Step() != SQLITE_ROW)
         return std::nullopt;
-    return DecodeStoredValue(keyString, name, StoredValue{*salt, select.ColumnBlob(0), select.ColumnBlob(1)});
+    return DecodeLegacyValue(keyString, ssid,
+                             LegacyStoredValue{salt, select.ColumnBlob(0), select.ColumnBlob(1)});
 }
 
-bool CValueDatabase::Write(std::string_view keyString, std::string_view name, std::string_view value) {
+std::optional<std::string> CValueDatabase::Read(const StoreKeys& keys, std::string_view ssid) {
+    const std::optional<std::vector<unsigned char>> salt = ReadSalt(m_database);
+    if (!salt)
+        return std::nullopt;
+    if (std::optional<std::string> value = ReadSealed(keys, *salt, ssid))
+        return value;
+    return ReadLegacy(keys.keyString, *salt, ssid);
+}
+
+bool CValueDatabase::WriteSealed(const StoreKeys& keys, const std::vector<unsigned char>& salt,
+                                 std::string_view ssid, std::string_view value) {
+    const CValueSealer sealer(keys, salt);
+    const std::vector<unsigned char> name = sealer.NameOf(ssid);
+    const std::optional<std::vector<unsigned char>> sealed = sealer.Seal(name, value);
+    if (!sealed)
+        return false;
+    Statement upsert(m_database, "INSERT OR REPLACE INTO sealed(name, value) VALUES (?, ?)");
+    upsert.BindBlob(1, name.data(), name.size());
+    upsert.BindBlob(2, sealed->data(), sealed->size());
+    if (!upsert.IsValid() || upsert.Step() != SQLITE_DONE)
+        return false;
+    if (!keys.keyringSecret)
+        return true;
+    // The key string's row of the same SSID is older now; keeping it would shadow this one.
+    const std::vector<unsigned char> older =
+        CValueSealer(StoreKeys{keys.keyString, nullptr}, salt).NameOf(ssid);
+    Statement remove(m_database, "DELETE FROM sealed WHERE name = ?");
+    remove.BindBlob(1, older.data(), older.size());
+    return remove.IsValid() && remove.Step() == SQLITE_DONE;
+}
+
+bool CValueDatabase::ConvertLegacyValues(const StoreKeys& keys, const std::vector<unsigned char>& salt) {
+    if (!HasLegacyValues())
+        return true;
+    struct Row {
+        std::string name;
+        std::vector<unsigned char> nonce, cipher;
+    };
+    std::vector<Row> rows;
+    {
+        Statement select(m_database, "SELECT name, nonce, cipher FROM value");
+        if (!select.IsValid())
+            return false;
+        while (select.Step() == SQLITE_ROW) {
+            const std::vector<unsigned char> name = select.ColumnBlob(0);
+            rows.push_back(
+                {std::string(name.begin(), name.end()), select.ColumnBlob(1), select.ColumnBlob(2)});
+        }
+    }
+    const CValueSealer sealer(keys, salt);
+    for (const Row& row : rows) {
+        std::optional<std::string> value =
+            DecodeLegacyValue(keys.keyString, row.name, LegacyStoredValue{salt, row.nonce, row.cipher});
+        if (!value)
+            continue; // not ours to judge: kept as it is
+        // A value too long to be read back whole was never recallable; it goes too.
+        const std::vector<unsigned char> name = sealer.NameOf(row.name);
+        const std::optional<std::vector<unsigned char>> sealed = sealer.Seal(name, *value);
+        sodium_memzero(value->data(), value->size());
+        if (sealed) {
+            Statement insert(m_database, "INSERT OR IGNORE INTO sealed(name, value) VALUES (?, ?)");
+            insert.BindBlob(1, name.data(), name.size());
+            insert.BindBlob(2, sealed->data(), sealed->size());
+            if (!insert.IsValid() || insert.Step() != SQLITE_DONE)
+                return false;
+        }
+        Statement remove(m_database, "DELETE FROM value WHERE name = ?");
+        remove.BindBlob(1, row.name.data(), row.name.size());
+        if (!remove.IsValid() || remove.Step() != SQLITE_DONE)
+            return false;
+    }
+    bool empty = false;
+    {
+        Statement left(m_database, "SELECT EXISTS (SELECT 1 FROM value)");
+        empty = left.IsValid() && left.Step() == SQLITE_ROW && sqlite3_column_int(left.Get(), 0) == 0;
+    }
+    return !empty || Execute("DROP TABLE value");
+}
+
+bool CValueDatabase::Write(const StoreKeys& keys, std::string_view ssid, std::string_view value) {
+    if (value.size() > CValueSealer::kLongestValue)
+        return false;
     // The write lock is taken at once, so two writers creating the salt cannot race.
     if (!Execute("BEGIN IMMEDIATE"))
         return false;
     bool written = false;
-    if (IsSound() && Execute(kSchema) && StoreSaltOnce()) {
-        if (const std::optional<std::vector<unsigned char>> salt = ReadSalt(m_database)) {
-            const CValueCipher cipher(keyString, *salt);
-            const CValueCipher::Sealed sealed = cipher.Seal(name, value);
-            Statement upsert(m_database, "INSERT INTO value(name, nonce, cipher) VALUES (?, ?, ?) "
-                                         "ON CONFLICT(name) DO UPDATE SET nonce = excluded.nonce, "
-                                         "cipher = excluded.cipher");
-            upsert.BindBlob(1, name.data(), name.size());
-            upsert.BindBlob(2, sealed.nonce.data(), sealed.nonce.size());
-            upsert.BindBlob(3, sealed.cipherText.data(), sealed.cipherText.size());
-            written = upsert.IsValid() && upsert.Step() == SQLITE_DONE;
+    if (IsSound() && Execute(kSchema)) {
+        if (const std::optional<std::vector<unsigned char>> salt = SaltForWriting()) {
+            // The earlier form's value of this SSID is replaced by this write.
+            Statement remove(m_database, HasLegacyValues() ? "DELETE FROM value WHERE name = ?" : "SELECT ?");
+            remove.BindBlob(1, ssid.data(), ssid.size());
+            written = remove.IsValid() && remove.Step() != SQLITE_ERROR &&
+                      WriteSealed(keys, *salt, ssid, value) && ConvertLegacyValues(keys, *salt);
         }
     }
     if (written && Execute("COMMIT"))

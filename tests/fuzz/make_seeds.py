@@ -52,11 +52,16 @@ def main():
     write('fuzz_version_block', 'no-terminators', fdp_string(b'\\VarFileInfo\\Translation')
           + version_block([(b'ProductName', b'x' * 9)]).replace(b'\0', b'\x01'))
 
-    # name, salt, nonce, cipher text; the last two bytes choose nonce and salt sizes.
-    salt, nonce = bytes(range(32)), bytes(range(100, 124))
-    write('fuzz_stored_value', 'sizes-right', fdp_string(b'Home') + salt + nonce + b'c' * 40 + bytes([24, 32]))
-    write('fuzz_stored_value', 'sizes-wrong', fdp_string(b'') + salt + nonce + b'c' * 8 + bytes([23, 31]))
-
+    # name, [keyring secret,] salt, nonce (for the earlier form), sealed value; from the end,
+    # the last three bytes choose the nonce and salt sizes and whether a keyring secret is there.
+    salt, nonce, secret = bytes(range(32)), bytes(range(100, 124)), bytes(range(200, 232))
+    sealed = 1 + 24 + 129 + 16
+    write('fuzz_stored_value', 'key-string', fdp_string(b'Home') + salt + nonce
+          + b'\x02' + b'c' * (sealed - 1) + bytes([24, 32, 0]))
+    write('fuzz_stored_value', 'keyring', fdp_string(b'Home') + secret + salt + nonce
+          + b'\x03' + b'c' * (sealed - 1) + bytes([24, 32, 1]))
+    write('fuzz_stored_value', 'earlier-form', fdp_string(b'Home') + salt + nonce + b'c' * 40 + bytes([24, 32, 0]))
+    write('fuzz_stored_value', 'sizes-wrong', fdp_string(b'') + salt + nonce + b'c' * 8 + bytes([23, 31, 0]))
 
 if __name__ == '__main__':
     main()

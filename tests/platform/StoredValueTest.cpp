@@ -1,5 +1,6 @@
 #include "platform/cryptoreg/StoredValue.h"
-#include "platform/cryptoreg/ValueCipher.h"
+#include "platform/cryptoreg/LegacyValueCipher.h"
+#include "platform/cryptoreg/ValueSealer.h"
 
 #include <gtest/gtest.h>
 
@@ -9,50 +10,94 @@ namespace {
 
 constexpr std::string_view kKey = "Pivot_Gate";
 
-StoredValue Sealed(std::string_view name, std::string_view value) {
+CKeyringSecret::Bytes Secret(unsigned char fill) {
+    CKeyringSecret::Bytes secret;
+    secret.fill(fill);
+    return secret;
+}
+
+StoredValue Sealed(const StoreKeys& keys, std::string_view ssid, std::string_view value) {
     StoredValue stored;
-    stored.salt = CValueCipher::NewSalt();
-    const CValueCipher::Sealed sealed = CValueCipher(kKey, stored.salt).Seal(name, value);
-    stored.nonce = sealed.nonce;
-    stored.cipherText = sealed.cipherText;
+    stored.salt = CValueSealer::NewSalt();
+    const CValueSealer sealer(keys, stored.salt);
+    stored.sealed = sealer.Seal(sealer.NameOf(ssid), value).value();
+    return stored;
+}
+
+StoredValue Changed(StoredValue stored, void (*change)(StoredValue&)) {
+    change(stored);
     return stored;
 }
 
 } // namespace
 
-TEST(DecodeStoredValue, GivesTheValueOnlyForItsKeyNameAndSizes) {
+TEST(DecodeStoredValue, GivesTheValueOnlyForItsKeysNameAndSizes) {
     ASSERT_GE(sodium_init(), 0);
-    const StoredValue good = Sealed("Home", std::string("pass\0word", 9));
-    EXPECT_EQ(DecodeStoredValue(kKey, "Home", good), std::string("pass\0word", 9));
-    EXPECT_EQ(DecodeStoredValue(kKey, "", Sealed("", "")), "");
+    const CKeyringSecret::Bytes secret = Secret(7);
+    const CKeyringSecret::Bytes otherSecret = Secret(8);
+    const StoreKeys keyString{kKey, nullptr};
+    const StoreKeys keyring{kKey, &secret};
+
+    const StoredValue plain = Sealed(keyString, "Home", std::string("pass\0word", 9));
+    const StoredValue guarded = Sealed(keyring, "Home", "guarded");
+    EXPECT_EQ(DecodeStoredValue(keyString, "Home", plain), std::string("pass\0word", 9));
+    // The value's own format byte picks the source: a key-string value reads with the keyring at hand too.
+    EXPECT_EQ(DecodeStoredValue(keyring, "Home", plain), std::string("pass\0word", 9));
+    EXPECT_EQ(DecodeStoredValue(keyring, "Home", guarded), "guarded");
+    EXPECT_EQ(DecodeStoredValue(keyString, "", Sealed(keyString, "", "")), "");
+    const std::string longest(CValueSealer::kLongestValue, 'x');
+    EXPECT_EQ(DecodeStoredValue(keyString, "L", Sealed(keyString, "L", longest)), longest);
+    // Every value is one size, whatever its length.
+    EXPECT_EQ(plain.sealed.size(), CValueSealer::kSealedBytes);
+    EXPECT_EQ(Sealed(keyring, "L", longest).sealed.size(), CValueSealer::kSealedBytes);
+    const CValueSealer sealer(keyString, plain.salt);
+    EXPECT_EQ(sealer.Seal(sealer.NameOf("L"), longest + "y"), std::nullopt);
 
     struct Case {
         const char* what;
-        std::string_view key;
-        std::string_view name;
+        StoreKeys keys;
+        std::string_view ssid;
         StoredValue stored;
     };
-    const auto changed = [&](auto change) {
-        StoredValue stored = good;
-        change(stored);
-        return stored;
-    };
     const Case cases[] = {
-        {"other key string", "pivot_gate", "Home", good},
-        {"other name", kKey, "home", good},
-        {"no salt", kKey, "Home", changed([](StoredValue& s) { s.salt.clear(); })},
-        {"short salt", kKey, "Home", changed([](StoredValue& s) { s.salt.pop_back(); })},
-        // Long enough for the key derivation, but not the store's size.
-        {"long salt", kKey, "Home", changed([](StoredValue& s) { s.salt.resize(64); })},
-        {"short nonce", kKey, "Home", changed([](StoredValue& s) { s.nonce.pop_back(); })},
-        {"long nonce", kKey, "Home", changed([](StoredValue& s) { s.nonce.push_back(0); })},
-        {"cipher text shorter than its tag", kKey, "Home",
-         changed([](StoredValue& s) { s.cipherText.resize(15); })},
-        {"no cipher text", kKey, "Home", changed([](StoredValue& s) { s.cipherText.clear(); })},
-        {"one bit changed", kKey, "Home", changed([](StoredValue& s) { s.cipherText[3] ^= 0x20; })},
+        {"other key string", {"pivot_gate", nullptr}, "Home", plain},
+        {"other name", keyString, "home", plain},
+        {"keyring value without the keyring", keyString, "Home", guarded},
+        {"keyring value, another keyring's secret", {kKey, &otherSecret}, "Home", guarded},
+        {"format byte changed to key string", keyring, "Home",
+         Changed(guarded, [](StoredValue& s) { s.sealed[0] = CValueSealer::kKeyStringOnly; })},
+        {"format byte changed to keyring", keyring, "Home",
+         Changed(plain, [](StoredValue& s) { s.sealed[0] = CValueSealer::kKeyring; })},
+        {"unknown format byte", keyring, "Home", Changed(plain, [](StoredValue& s) { s.sealed[0] = 0x01; })},
+        {"no salt", keyString, "Home", Changed(plain, [](StoredValue& s) { s.salt.clear(); })},
+        {"short salt", keyString, "Home", Changed(plain, [](StoredValue& s) { s.salt.pop_back(); })},
+        {"long salt", keyString, "Home", Changed(plain, [](StoredValue& s) { s.salt.resize(64); })},
+        {"short value", keyString, "Home", Changed(plain, [](StoredValue& s) { s.sealed.pop_back(); })},
+        {"long value", keyString, "Home", Changed(plain, [](StoredValue& s) { s.sealed.push_back(0); })},
+        {"no value", keyString, "Home", Changed(plain, [](StoredValue& s) { s.sealed.clear(); })},
+        {"one bit changed", keyString, "Home", Changed(plain, [](StoredValue& s) { s.sealed[60] ^= 0x20; })},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(DecodeStoredValue(c.key, c.name, c.stored), std::nullopt);
+        EXPECT_EQ(DecodeStoredValue(c.keys, c.ssid, c.stored), std::nullopt);
     }
+}
+
+// The earlier form, which the store still reads so that it can convert it.
+TEST(DecodeLegacyValue, GivesTheValueOnlyForItsKeyNameAndSizes) {
+    ASSERT_GE(sodium_init(), 0);
+    LegacyStoredValue good;
+    good.salt = CLegacyValueCipher::NewSalt();
+    const CLegacyValueCipher::Sealed sealed = CLegacyValueCipher(kKey, good.salt).Seal("Home", "old");
+    good.nonce = sealed.nonce;
+    good.cipherText = sealed.cipherText;
+    EXPECT_EQ(DecodeLegacyValue(kKey, "Home", good), "old");
+    EXPECT_EQ(DecodeLegacyValue("pivot_gate", "Home", good), std::nullopt);
+    EXPECT_EQ(DecodeLegacyValue(kKey, "home", good), std::nullopt);
+    LegacyStoredValue shortNonce = good;
+    shortNonce.nonce.pop_back();
+    EXPECT_EQ(DecodeLegacyValue(kKey, "Home", shortNonce), std::nullopt);
+    LegacyStoredValue longSalt = good;
+    longSalt.salt.resize(64);
+    EXPECT_EQ(DecodeLegacyValue(kKey, "Home", longSalt), std::nullopt);
 }

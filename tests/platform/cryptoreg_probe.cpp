@@ -3,6 +3,8 @@
 //                                             printing i once each write has returned;
 //                                             COUNT 0 runs until killed
 //   cryptoreg_probe read NAME                 prints the value, exit 1 when there is none
+//   cryptoreg_probe write NAME VALUE          stores VALUE, exit 2 when the write fails
+// The library's log entries go to standard error, one per line, led by INFO or ERROR.
 #include "platform/cryptoreg/CryptoReg.h"
 
 #include <cstdio>
@@ -18,9 +20,20 @@ int32_t Open(const std::string& name) {
     return cryptoOpenRegistry(&settings);
 }
 
+void PrintLogEntry(int32_t level, int32_t, const char* text) {
+    std::fprintf(stderr, "%s %s", level == CRYPTOREG_LOG_ERROR ? "ERROR" : "INFO", text);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    cryptoSetLogSink(&PrintLogEntry);
+    if (argc == 4 && std::strcmp(argv[1], "write") == 0) {
+        const int32_t handle = Open(argv[2]);
+        const int32_t written = cryptoWriteRegistry(handle, argv[3]);
+        cryptoCloseRegistry(handle);
+        return written ? 0 : 2;
+    }
     if (argc == 4 && std::strcmp(argv[1], "write-loop") == 0) {
         const long count = std::strtol(argv[3], nullptr, 10);
         for (long i = 0; count == 0 || i < count; ++i) {

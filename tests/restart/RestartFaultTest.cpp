@@ -16,6 +16,14 @@
 
 namespace {
 
+// The store's one entry per run saying where its key comes from: the keyring where
+// the test's session has one, the key string alone where not.
+bool IsStoreKeySourceEntry(const QString& entry) {
+    return entry.startsWith("[INFO]: No desktop keyring (Secret Service) is in use") ||
+           entry.startsWith(
+               "[INFO]: Saved passwords are enciphered with a secret kept in the desktop keyring");
+}
+
 const QString kEntry =
     QStringLiteral(R"(\d{4}-\d{2}-\d{2}\.\d{2}:\d{2}:\d{2}  \[(INFO|ERROR|ALWAYS)\]: [^\n]*\n)");
 
@@ -80,6 +88,8 @@ TEST_F(RestartFaultTest, EveryCommandFailingStillRunsTheWholeSequence) {
     QStringList entries = Entries();
     ASSERT_FALSE(entries.isEmpty());
     EXPECT_TRUE(entries.takeFirst().startsWith("[ALWAYS]: <====="));
+    ASSERT_FALSE(entries.isEmpty());
+    EXPECT_TRUE(IsStoreKeySourceEntry(entries.takeFirst()));
     EXPECT_EQ(entries, QStringList(7, "[INFO]: Return=1, dwExitCode=1"));
     EXPECT_FALSE(Log().contains("never-logged-key"));
     // The password was still saved.
@@ -111,6 +121,8 @@ TEST_F(RestartFaultTest, KillPartWayKeepsEveryLogEntryAndTheStore) {
     QStringList entries = Entries();
     ASSERT_FALSE(entries.isEmpty());
     EXPECT_TRUE(entries.takeFirst().startsWith("[ALWAYS]: <====="));
+    ASSERT_FALSE(entries.isEmpty());
+    EXPECT_TRUE(IsStoreKeySourceEntry(entries.takeFirst()));
     const int positions = static_cast<int>(output.count("pos "));
     EXPECT_GE(entries.size(), positions);
     EXPECT_LE(entries.size(), positions + 1);

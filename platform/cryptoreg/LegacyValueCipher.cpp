@@ -1,4 +1,4 @@
-#include "platform/cryptoreg/ValueCipher.h"
+#include "platform/cryptoreg/LegacyValueCipher.h"
 
 namespace {
 
@@ -11,7 +11,7 @@ const unsigned char* Bytes(std::string_view text) {
 
 } // namespace
 
-CValueCipher::CValueCipher(std::string_view keyString, const std::vector<unsigned char>& salt) {
+CLegacyValueCipher::CLegacyValueCipher(std::string_view keyString, const std::vector<unsigned char>& salt) {
     crypto_generichash_state state;
     crypto_generichash_init(&state, salt.data(), salt.size(), sizeof m_key);
     crypto_generichash_update(&state, Bytes(kContext), kContext.size());
@@ -20,17 +20,18 @@ CValueCipher::CValueCipher(std::string_view keyString, const std::vector<unsigne
     sodium_memzero(&state, sizeof state);
 }
 
-CValueCipher::~CValueCipher() {
+CLegacyValueCipher::~CLegacyValueCipher() {
     sodium_memzero(m_key, sizeof m_key);
 }
 
-std::vector<unsigned char> CValueCipher::NewSalt() {
+std::vector<unsigned char> CLegacyValueCipher::NewSalt() {
     std::vector<unsigned char> salt(kSaltBytes);
     randombytes_buf(salt.data(), salt.size());
     return salt;
 }
 
-CValueCipher::Sealed CValueCipher::Seal(std::string_view valueName, std::string_view plainText) const {
+CLegacyValueCipher::Sealed CLegacyValueCipher::Seal(std::string_view valueName,
+                                                    std::string_view plainText) const {
     Sealed sealed;
     sealed.nonce.resize(kNonceBytes);
     randombytes_buf(sealed.nonce.data(), sealed.nonce.size());
@@ -43,9 +44,9 @@ CValueCipher::Sealed CValueCipher::Seal(std::string_view valueName, std::string_
     return sealed;
 }
 
-std::optional<std::string> CValueCipher::Open(std::string_view valueName,
-                                              const std::vector<unsigned char>& nonce,
-                                              const std::vector<unsigned char>& cipherText) const {
+std::optional<std::string> CLegacyValueCipher::Open(std::string_view valueName,
+                                                    const std::vector<unsigned char>& nonce,
+                                                    const std::vector<unsigned char>& cipherText) const {
     if (nonce.size() != kNonceBytes || cipherText.size() < crypto_aead_xchacha20poly1305_ietf_ABYTES)
         return std::nullopt;
     std::string plainText(cipherText.size() - crypto_aead_xchacha20poly1305_ietf_ABYTES, '\0');

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <string>
+
+// The store's random secret in the desktop keyring (the Secret Service, through
+// libsecret): one item of the schema org.tolvane.CryptoSSIDList per store folder.
+// Every call is bounded: a keyring that does not answer within the deadline, or
+// whose unlock is refused, counts as no keyring, so the window never hangs on it.
+class CKeyringSecret {
+public:
+    static constexpr size_t kBytes = 32;
+    using Bytes = std::array<unsigned char, kBytes>;
+    static constexpr std::chrono::milliseconds kDeadline{5000};
+
+    enum class State {
+        Unavailable, // no Secret Service answered, or it stayed locked
+        Missing,     // it answered and holds no secret for this folder yet
+        Present,
+    };
+    struct Answer {
+        State state = State::Unavailable;
+        Bytes secret{};
+        std::string reason; // why it is unavailable, for the log
+    };
+
+    static Answer Lookup(const std::string& folder);
+    // Draws a new secret and stores it; Present on success. Only called after Lookup
+    // said Missing, so an existing secret is never replaced.
+    static Answer Create(const std::string& folder);
+};

@@ -1,0 +1,152 @@
+#!/usr/bin/python3
+'''End-to-end cases of the saved-password store with a desktop keyring: GNOME Keyring
+on a private session bus of the case's own, unlocked as a login would.
+
+    store_keyring_cases.py CASE BIN_DIR SOURCE_DIR OUTPUT_DIR
+'''
+
+import os
+import sqlite3
+import subprocess
+import sys
+
+sys.dont_write_bytecode = True  # nothing written into the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from e2e_cases import (TOM_AND_JERRY_ROW, TYPED_KEY, check_no_key_anywhere, choose_row_by_keyboard,  # noqa: E402
+                       choose_row_by_mouse, close_message_box, close_window, confirm_and_wait_for_the_end,
+                       open_picker_by_keyboard, open_picker_by_mouse, password_bullets, press_restart, start,
+                       type_password)
+from harness import check, run_cases, wait_for  # noqa: E402
+
+KEYRING_ENTRY = 'Saved passwords are enciphered with a secret kept in the desktop keyring'
+NO_KEYRING_ENTRY = 'No desktop keyring (Secret Service) is in use'
+BUS_CONFIG = '''<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir={folder}</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+'''
+
+
+class Session:
+    '''The user's session bus, which activates nothing, and their keyring on it.'''
+
+    def __init__(self, case):
+        self.folder = os.path.join(case.workdir, 'session')
+        for sub in ('home', 'run', 'bus'):
+            os.makedirs(os.path.join(self.folder, sub), mode=0o700, exist_ok=True)
+        config = os.path.join(self.folder, 'bus.conf')
+        with open(config, 'w', encoding='utf-8') as out:
+            out.write(BUS_CONFIG.format(folder=os.path.join(self.folder, 'bus')))
+        self.bus = subprocess.Popen(['dbus-daemon', '--config-file=' + config, '--nofork', '--print-address=1'],
+                                    stdout=subprocess.PIPE)
+        self.address = self.bus.stdout.readline().decode().strip()
+        self.env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.address,
+                        HOME=os.path.join(self.folder, 'home'), XDG_RUNTIME_DIR=os.path.join(self.folder, 'run'),
+                        XDG_DATA_HOME=os.path.join(self.folder, 'home', '.local', 'share'))
+        self.keyring = None
+        case._cleanup.append(self.stop)
+
+    def start_keyring(self):
+        self.keyring = subprocess.Popen(['gnome-keyring-daemon', '--unlock', '--components=secrets', '--foreground'],
+                                        env=self.env, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        self.keyring.stdin.write(b'login password')
+        self.keyring.stdin.close()
+        wait_for(lambda: self.secret_service_present(), 20, 'the keyring on the session bus')
+
+    def stop_keyring(self):
+        self.keyring.terminate()
+        self.keyring.wait(10)
+        wait_for(lambda: not self.secret_service_present(), 20, 'the keyring gone from the session bus')
+
+    def secret_service_present(self):
+        reply = subprocess.run(['dbus-send', '--session', '--print-reply', '--dest=org.freedesktop.DBus', '/',
+                                'org.freedesktop.DBus.NameHasOwner', 'string:org.freedesktop.secrets'],
+                               env=self.env, capture_output=True, text=True)
+        return 'true' in reply.stdout
+
+    def stop(self):
+        for process in (self.keyring, self.bus):
+            if process and process.poll() is None:
+                process.kill()
+                process.wait()
+
+
+def recall_tom_and_jerry(case, program, sim, typed_first=None):
+    '''A fresh run: pick the network and let the field fill from the store (which
+    replaces whatever was typed before).'''
+    start(case, program, sim)
+    if not typed_first:
+        drop_list = open_picker_by_keyboard(case, program, 'F4')
+        choose_row_by_keyboard(case, program, drop_list, TOM_AND_JERRY_ROW)
+        case.desktop.key('Tab', 'End')
+        return
+    type_password(case, program, typed_first)
+    wait_for(lambda: password_bullets(case, program) == len(typed_first), 10, 'the typed text in the field')
+    drop_list = open_picker_by_mouse(case, program)
+    choose_row_by_mouse(case, program, drop_list, TOM_AND_JERRY_ROW)
+
+
+def keyring_store(case):
+    '''A key saved with the keyring: recalled in the next run, the file shows no
+    network and no length, and without the keyring the field stays empty.'''
+    session = Session(case)
+    session.start_keyring()
+    case.desktop.env['DBUS_SESSION_BUS_ADDRESS'] = session.address
+    sim = case.sim('default.json')
+    program = case.program()
+    start(case, program, sim)
+    drop_list = open_picker_by_keyboard(case, program, 'F4')
+    choose_row_by_keyboard(case, program, drop_list, TOM_AND_JERRY_ROW)
+    type_password(case, program, TYPED_KEY)
+    dialog = press_restart(case, program)
+    box, _ = confirm_and_wait_for_the_end(case, program, sim, dialog, secret=TYPED_KEY)
+    close_message_box(case, box)
+    close_window(case, program)
+    log = program.this_run_log()
+    check(log.count(KEYRING_ENTRY) == 1, f'the log does not say once that the keyring is in use:\n{log[-1500:]}')
+    check_no_key_anywhere(program, TYPED_KEY)
+    database = os.path.join(program.store_folder, 'values.sqlite')
+    with open(database, 'rb') as stored:
+        raw = stored.read()
+    check(b'Tom&Jerry' not in raw, 'the store file names the network')
+    with sqlite3.connect(f'file:{database}?mode=ro', uri=True) as db:
+        rows = db.execute('SELECT length(name), length(value), hex(substr(value, 1, 1)) FROM sealed').fetchall()
+    check(rows == [(32, 170, '03')], f'the store holds {rows}, not one keyring value of the fixed size')
+    sim.stop()
+
+    case.step('second run: the key comes back from the store and the keyring')
+    fresh = case.sim('default.json')
+    recall_tom_and_jerry(case, program, fresh)
+    wait_for(lambda: password_bullets(case, program) == len(TYPED_KEY), 10,
+             f'the recalled key ({len(TYPED_KEY)} bullets) in the password field')
+    case.shoot('recalled-with-keyring')
+    close_window(case, program)
+    fresh.stop()
+
+    case.step('third run without the keyring: nothing is recalled, and the log says why')
+    session.stop_keyring()
+    third = case.sim('default.json')
+    recall_tom_and_jerry(case, program, third, typed_first='typed')
+    wait_for(lambda: password_bullets(case, program) == 0, 10,
+             'the field emptied: a key sealed with the keyring reads as none without it')
+    check(NO_KEYRING_ENTRY in program.this_run_log(), 'the log does not say that no keyring is in use')
+    case.shoot('no-keyring')
+    close_window(case, program)
+
+
+CASES = {
+    'keyring_store': keyring_store,
+}
+
+if __name__ == '__main__':
+    run_cases(CASES, sys.argv)
