@@ -1,9 +1,10 @@
 #include "ui/picker/CSkinListCtrl.h"
 
+#include "ui/controls/FaceFonts.h"
 #include "ui/picker/CSkinHeaderCtrl.h"
 #include "ui/picker/CSkinHorizontalScrollbar.h"
 #include "ui/picker/CSkinVerticleScrollbar.h"
-#include "ui/controls/FaceFonts.h"
+#include "ui/picker/DropWindowFlags.h"
 #include "ui/picker/FixedRowDelegate.h"
 #include "ui/picker/ListStyles.h"
 #include "ui/picker/ScrollMath.h"
@@ -12,7 +13,9 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStandardItemModel>
+#include <QTimer>
 #include <QToolTip>
+#include <QWindow>
 
 #include <cmath>
 
@@ -68,7 +71,7 @@ void CSkinListCtrl::PreSubclassWindow() {
 void CSkinListCtrl::InitSkin() {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    QWidget* owner = CDropWindowFlags::BarOwner(this, parentWidget() ? parentWidget()->window() : nullptr);
     if (!m_VertBar)
         m_VertBar = new CSkinVerticleScrollbar(owner);
     if (!m_HorzBar)
@@ -294,11 +297,25 @@ void CSkinListCtrl::focusInEvent(QFocusEvent* event) {
 
 void CSkinListCtrl::showEvent(QShowEvent* event) {
     QTreeView::showEvent(event);
-    if (m_VertBar && m_HorzBar) {
-        PlaceScrollBars();
+    if (!m_VertBar || !m_HorzBar)
+        return;
+    PlaceScrollBars();
+    if (!CDropWindowFlags::OnWayland()) {
         m_VertBar->show();
         m_HorzBar->show();
+        return;
     }
+    // On Wayland the bars are pop-ups of the list's pop-up, which holds a grab and
+    // must be mapped first, or the compositor dismisses it: they follow once it is.
+    QTimer::singleShot(0, this, [this] {
+        if (!isVisible() || !m_VertBar || !m_HorzBar)
+            return;
+        for (QWidget* bar : {static_cast<QWidget*>(m_VertBar), static_cast<QWidget*>(m_HorzBar)}) {
+            bar->winId();
+            bar->windowHandle()->setTransientParent(windowHandle());
+            bar->show();
+        }
+    });
 }
 
 void CSkinListCtrl::hideEvent(QHideEvent* event) {

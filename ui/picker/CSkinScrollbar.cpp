@@ -1,6 +1,7 @@
 #include "ui/picker/CSkinScrollbar.h"
 
 #include "ui/picker/CSkinListCtrl.h"
+#include "ui/picker/DropWindowFlags.h"
 #include "ui/picker/ScrollMath.h"
 
 #include <QMouseEvent>
@@ -13,8 +14,7 @@ constexpr int kRepeatMs = 50;
 } // namespace
 
 CSkinScrollbar::CSkinScrollbar(const SkinScrollbarAxis& axis, QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus), m_axis(axis),
-      m_nThumb(axis.thumbFirst) {
+    : QWidget(parent, CDropWindowFlags::Bar()), m_axis(axis), m_nThumb(axis.thumbFirst) {
     // The bar stands beside the open drop-down; clicking it must not take the
     // keyboard focus from the list, or the drop-down would close.
     setAttribute(Qt::WA_ShowWithoutActivating);
