@@ -104,8 +104,8 @@ void CComboListCtrl::closeEvent(QCloseEvent* event) {
     // Alt+F4 reaches an X11 pop-up as the window manager's close request; like
     // the key itself it is dropped. Losing the focus is what closes the drop-down.
     event->ignore();
-    // A Wayland pop-up is closed by the compositor instead (a click elsewhere), and
-    // is already gone from the screen: the combo closes the drop-down as on focus loss.
-    if (CDropWindowFlags::OnWayland() && m_pCombo)
+    // A pop-up (Wayland, XWayland) is closed by a click elsewhere instead, and is
+    // already gone from the screen: the combo closes the drop-down as on focus loss.
+    if ((CDropWindowFlags::OnWayland() || CDropWindowFlags::OnXWayland()) && m_pCombo)
         QCoreApplication::postEvent(m_pCombo, new QEvent(UWM_DROPLIST_CLOSED));
 }
