@@ -13,5 +13,6 @@
 std::vector<std::string> SplitCommandLine(std::string_view line);
 
 // Quotes one argument so that SplitCommandLine returns it whole and unchanged,
-// whatever blanks, quotes, backslashes or other bytes it holds.
+// whatever blanks, quotes, backslashes or other bytes it holds (line feeds, bytes
+// that are not UTF-8). Only a zero byte cannot reach a program: its argument ends there.
 std::string QuoteArgument(std::string_view argument);

@@ -13,8 +13,25 @@ CPasswordStore::~CPasswordStore() {
     WipeString(m_keyString);
 }
 
+std::string CPasswordStore::ValueNameFor(const std::string& ssid) {
+    // The store names its values by zero-terminated text, which an SSID holding a
+    // zero byte cannot be. Such SSIDs, and those starting with the marker byte, are
+    // named by the marker and their bytes in hexadecimal; every other SSID by its
+    // own bytes. So each SSID keeps a name of its own, and earlier names stay valid.
+    constexpr char kMarker = '\x01';
+    if (ssid.find('\0') == std::string::npos && (ssid.empty() || ssid.front() != kMarker))
+        return ssid;
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string name(1, kMarker);
+    for (const char c : ssid) {
+        name += kHex[static_cast<unsigned char>(c) >> 4];
+        name += kHex[static_cast<unsigned char>(c) & 0x0F];
+    }
+    return name;
+}
+
 void CPasswordStore::FillSettings(const std::string& ssid) {
-    m_valueName = ssid;
+    m_valueName = ValueNameFor(ssid);
     m_cryptoSettings.keyString = m_keyString.c_str();
     m_cryptoSettings.rootKey = CRYPTOREG_HKEY_CURRENT_USER;
     m_cryptoSettings.subKeyPath = kSubKeyPath;

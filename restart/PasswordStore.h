@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-// Remembers one Wi-Fi password per SSID for the current user, enciphered by the
+// Remembers one Wi-Fi password per SSID (its bytes) for the current user, enciphered by the
 // CryptoReg library under HKEY_CURRENT_USER "SOFTWARE\Tolvane\Crypto SSID List".
 // Every operation fills the settings record afresh, then opens, uses and closes
 // the store; nothing stays open in between. Failures go unnoticed by design: a
@@ -24,6 +24,8 @@ public:
     bool RecallPassword(const std::string& ssid, std::string& password);
 
     static constexpr const char* kSubKeyPath = "SOFTWARE\\Tolvane\\Crypto SSID List";
+    // The value name an SSID (bytes) is stored under: zero-terminated, one per SSID.
+    static std::string ValueNameFor(const std::string& ssid);
 
 private:
     void FillSettings(const std::string& ssid);

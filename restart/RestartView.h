@@ -3,12 +3,14 @@
 #include <string>
 
 // What the restart sequence and the password recall need from the main window.
-// The window implements it over its own controls; texts are UTF-8.
+// The window implements it over its own controls; texts are UTF-8, the SSID is
+// bytes.
 class IRestartView {
 public:
     virtual ~IRestartView() = default;
 
-    // The SSID picker's text (control 1002), unchanged.
+    // The SSID the picker (control 1002) stands for, as bytes: the chosen row's own
+    // bytes while its text shows that row, else the typed text's UTF-8.
     virtual std::string SsidText() const = 0;
     // The password field (control 1004).
     virtual std::string PasswordText() const = 0;

@@ -16,6 +16,9 @@ public:
     // and set the text of one column (sub-item) of a row.
     virtual void InsertPickerItem(int row, const std::string& text) = 0;
     virtual void SetPickerItemText(int row, int column, const std::string& text) = 0;
+    // The row's SSID as bytes, kept with the row: what choosing it acts on, whatever
+    // text the row shows for them.
+    virtual void SetPickerItemSsid(int row, const std::string& ssid) = 0;
     // The window's m_networkLists: one list of records per interface.
     virtual NetworkLists& GetNetworkLists() = 0;
     // The modal message box with the caption "WLAN error" and an OK button, owned by

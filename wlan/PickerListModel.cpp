@@ -9,7 +9,7 @@ int CPickerListModel::InsertItem(int row, const QString& text) {
     beginInsertRows(QModelIndex(), at, at);
     QStringList columns(kColumns);
     columns[0] = text;
-    m_rows.insert(m_rows.begin() + at, columns);
+    m_rows.insert(m_rows.begin() + at, Row{columns, text.toUtf8()});
     endInsertRows();
     return at;
 }
@@ -17,7 +17,7 @@ int CPickerListModel::InsertItem(int row, const QString& text) {
 bool CPickerListModel::SetItemText(int row, int column, const QString& text) {
     if (row < 0 || row >= static_cast<int>(m_rows.size()) || column < 0 || column >= kColumns)
         return false;
-    m_rows[static_cast<size_t>(row)][column] = text;
+    m_rows[static_cast<size_t>(row)].columns[column] = text;
     const QModelIndex changed = index(row, column);
     emit dataChanged(changed, changed, {Qt::DisplayRole});
     return true;
@@ -26,7 +26,22 @@ bool CPickerListModel::SetItemText(int row, int column, const QString& text) {
 QString CPickerListModel::ItemText(int row, int column) const {
     if (row < 0 || row >= static_cast<int>(m_rows.size()) || column < 0 || column >= kColumns)
         return {};
-    return m_rows[static_cast<size_t>(row)][column];
+    return m_rows[static_cast<size_t>(row)].columns[column];
+}
+
+bool CPickerListModel::SetItemSsid(int row, const QByteArray& ssid) {
+    if (row < 0 || row >= static_cast<int>(m_rows.size()))
+        return false;
+    m_rows[static_cast<size_t>(row)].ssid = ssid;
+    const QModelIndex changed = index(row, 0);
+    emit dataChanged(changed, changed, {SsidRole});
+    return true;
+}
+
+QByteArray CPickerListModel::ItemSsid(int row) const {
+    if (row < 0 || row >= static_cast<int>(m_rows.size()))
+        return {};
+    return m_rows[static_cast<size_t>(row)].ssid;
 }
 
 int CPickerListModel::rowCount(const QModelIndex& parent) const {
@@ -38,7 +53,11 @@ int CPickerListModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant CPickerListModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole || !index.isValid())
+    if (!index.isValid())
+        return {};
+    if (role == SsidRole && index.column() == 0)
+        return ItemSsid(index.row());
+    if (role != Qt::DisplayRole)
         return {};
     return ItemText(index.row(), index.column());
 }

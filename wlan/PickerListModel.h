@@ -4,9 +4,9 @@
 #include <QStringList>
 #include <vector>
 
-// The picker's drop-down rows with the two list operations the inventory uses
-// (insert an item at a row, set a column's text). Five columns: SSID, BSS network
-// type, signal, security, authentication algorithm.
+// The picker's drop-down rows with the list operations the inventory uses (insert
+// an item at a row, set a column's text, keep the row's SSID bytes). Five columns:
+// SSID, BSS network type, signal, security, authentication algorithm.
 class CPickerListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -20,6 +20,11 @@ public:
     // False when the row or column does not exist.
     bool SetItemText(int row, int column, const QString& text);
     QString ItemText(int row, int column) const;
+    // The row's SSID as bytes (SsidRole), apart from the text shown for them.
+    bool SetItemSsid(int row, const QByteArray& ssid);
+    QByteArray ItemSsid(int row) const;
+
+    static constexpr int SsidRole = Qt::UserRole + 1;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -27,5 +32,9 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
-    std::vector<QStringList> m_rows;
+    struct Row {
+        QStringList columns;
+        QByteArray ssid;
+    };
+    std::vector<Row> m_rows;
 };

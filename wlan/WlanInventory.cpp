@@ -1,5 +1,7 @@
 #include "wlan/WlanInventory.h"
 
+#include "wlan/SsidText.h"
+
 #include "log/Log.h"
 #include "log/LogFile.h"
 #include "wlan/ProfileXml.h"
@@ -114,7 +116,7 @@ void CWlanInventory::LogInterfaceProfiles(WlanHandle client, const WlanGuid& int
         if (!values.keyMaterial)
             continue;
         LogComposedLine([&](std::ostream& line) {
-            line << "  SSID[" << values.ssidName << "] = " << MaskKey(*values.keyMaterial);
+            line << "  SSID[" << EscapeSsid(values.ssidName) << "] = " << MaskKey(*values.keyMaterial);
         });
     }
     WlanFreeMemory(profiles);
@@ -169,14 +171,15 @@ void CWlanInventory::AddNetwork(uint32_t j, const WlanAvailableNetwork& network,
     const bool hasRow = network.ssid.length != 0;
     std::string ssid;
     if (hasRow) {
-        // The SSID's bytes as text up to the first zero byte.
+        // Every byte of the SSID, zero bytes and all: the row, the confirmation's
+        // lookup and the restart act on these, never on the text shown for them.
         const char* bytes = reinterpret_cast<const char*>(network.ssid.ssid.data());
-        const size_t length = std::min<size_t>(network.ssid.length, network.ssid.ssid.size());
-        ssid.assign(bytes, strnlen(bytes, length));
-        m_window.InsertPickerItem(m_pickerRow, ssid.empty() ? "(null)" : ssid);
+        ssid.assign(bytes, std::min<size_t>(network.ssid.length, network.ssid.ssid.size()));
+        m_window.InsertPickerItem(m_pickerRow, ssid.front() == '\0' ? "(null)" : EscapeSsid(ssid));
+        m_window.SetPickerItemSsid(m_pickerRow, ssid);
         record.ssid = ssid;
     }
-    logLine([&](std::ostream& line) { line << "  SSID[" << j << "]: " << ssid; });
+    logLine([&](std::ostream& line) { line << "  SSID[" << j << "]: " << EscapeSsid(ssid); });
 
     const NameTexts bssType = DescribeBssType(network.bssType);
     logLine([&](std::ostream& line) { line << "  BSS Network type[" << j << "]: " << bssType.log; });

@@ -56,9 +56,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < kRuns; ++i) {
         QElapsedTimer timer;
         timer.start();
-        const QPixmap listShot = list->grab(); // the list with its header
-        const QPixmap vertical = list->VerticalBar()->grab();
-        const QPixmap horizontal = list->HorizontalBar()->grab();
+        const QPixmap listShot = list->grab(); // the list with its header and its skinned bars
         paint.push_back(timer.nsecsElapsed() / 1e6);
     }
     Report("full paint (list, header, bars)", paint);

@@ -34,13 +34,18 @@ void SetKey(ConnectionSettings& settings, const std::string& key) {
     settings.insert("connection", general);
 }
 
-ConnectionSettings NewWifiConnection(const QString& ssid) {
+// How an SSID is named in the messages and in a new connection's id: its bytes as
+// text, where they are not valid UTF-8 with the replacement character.
+QString SsidName(const QByteArray& ssid) {
+    return QString::fromUtf8(ssid);
+}
+
+ConnectionSettings NewWifiConnection(const QByteArray& ssid) {
     ConnectionSettings settings;
-    settings.insert("connection", QVariantMap{{"id", ssid},
+    settings.insert("connection", QVariantMap{{"id", SsidName(ssid)},
                                               {"type", kWireless},
                                               {"uuid", QUuid::createUuid().toString(QUuid::WithoutBraces)}});
-    settings.insert(kWireless,
-                    QVariantMap{{"ssid", ssid.toUtf8()}, {"mode", QStringLiteral("infrastructure")}});
+    settings.insert(kWireless, QVariantMap{{"ssid", ssid}, {"mode", QStringLiteral("infrastructure")}});
     settings.insert("ipv4", QVariantMap{{"method", QStringLiteral("auto")}});
     settings.insert("ipv6", QVariantMap{{"method", QStringLiteral("auto")}});
     return settings;
@@ -102,12 +107,13 @@ CNetshCommands::Outcome CNetshCommands::RestartAdapter(const QString& adapter) {
     return {true, adapter + " restarted."};
 }
 
-CNetshCommands::Outcome CNetshCommands::SetProfileKey(const QString& ssid, const std::string& key) {
-    const std::optional<QDBusObjectPath> connection = m_manager.FindWifiConnection(ssid);
+CNetshCommands::Outcome CNetshCommands::SetProfileKey(const QByteArray& ssidBytes, const std::string& key) {
+    const QString ssid = SsidName(ssidBytes);
+    const std::optional<QDBusObjectPath> connection = m_manager.FindWifiConnection(ssidBytes);
     if (!connection)
         return Failed(m_manager.LastError());
     if (connection->path().isEmpty()) {
-        ConnectionSettings settings = NewWifiConnection(ssid);
+        ConnectionSettings settings = NewWifiConnection(ssidBytes);
         SetKey(settings, key);
         if (!m_manager.AddConnection(settings))
             return Failed("Creating profile \"" + ssid + "\" failed: " + m_manager.LastError());
@@ -122,12 +128,13 @@ CNetshCommands::Outcome CNetshCommands::SetProfileKey(const QString& ssid, const
     return {true, "Profile \"" + ssid + "\" is updated successfully."};
 }
 
-CNetshCommands::Outcome CNetshCommands::Connect(const QString& ssid, int connectWaitMs) {
+CNetshCommands::Outcome CNetshCommands::Connect(const QByteArray& ssidBytes, int connectWaitMs) {
+    const QString ssid = SsidName(ssidBytes);
     Outcome failure;
     const std::optional<CNetworkManager::WifiDevice> device = FindDevice("Wi-Fi", failure);
     if (!device)
         return failure;
-    const std::optional<QDBusObjectPath> connection = m_manager.FindWifiConnection(ssid);
+    const std::optional<QDBusObjectPath> connection = m_manager.FindWifiConnection(ssidBytes);
     if (!connection)
         return Failed(m_manager.LastError());
     if (connection->path().isEmpty())

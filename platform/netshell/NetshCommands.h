@@ -21,12 +21,12 @@ public:
     Outcome SetAdapter(const QString& adapter, bool enable);
     // Off, then on.
     Outcome RestartAdapter(const QString& adapter);
-    // Sets the key and automatic connection on the saved Wi-Fi connection named
-    // ssid, or creates a WPA-PSK connection for that SSID with the key.
-    Outcome SetProfileKey(const QString& ssid, const std::string& key);
+    // Sets the key and automatic connection on the saved Wi-Fi connection for the
+    // SSID (bytes), or creates a WPA-PSK connection for that SSID with the key.
+    Outcome SetProfileKey(const QByteArray& ssid, const std::string& key);
     // Waits (up to connectWaitMs) for the first Wi-Fi device to be available again,
-    // then activates the connection named ssid on it.
-    Outcome Connect(const QString& ssid, int connectWaitMs = 10000);
+    // then activates the connection for the SSID (bytes) on it.
+    Outcome Connect(const QByteArray& ssid, int connectWaitMs = 10000);
 
 private:
     // The device an adapter name means, or a failure outcome.

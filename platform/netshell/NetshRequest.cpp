@@ -4,6 +4,8 @@
 
 #include <QMap>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -97,18 +99,27 @@ NetshRequest ParseWlanNamed(const std::vector<std::string>& arguments, size_t fi
     if (!parameters.positional.empty())
         return Refuse("unexpected parameter " + QString::fromUtf8(parameters.positional.front()));
     for (auto it = parameters.named.cbegin(); it != parameters.named.cend(); ++it) {
-        const bool known =
-            it.key() == "name" || (withKey && (it.key() == "keymaterial" || it.key() == "connectionmode"));
+        const bool known = it.key() == "name" || it.key() == "ssidhex" ||
+                           (withKey && (it.key() == "keymaterial" || it.key() == "connectionmode"));
         if (!known)
             return Refuse("the parameter " + it.key() + " is not supported");
     }
-    if (!parameters.named.contains("name"))
-        return Refuse("no profile name given");
-    const std::string ssid = parameters.named.value("name");
-    if (!IsUtf8(ssid))
-        return Refuse("the profile name is not UTF-8 text");
+    if (parameters.named.contains("name") == parameters.named.contains("ssidhex"))
+        return Refuse("give the profile as name= or as ssidhex=, once");
+    // An SSID is bytes, not necessarily text: they are taken as they come.
+    QByteArray ssid;
+    if (parameters.named.contains("name")) {
+        ssid = QByteArray::fromStdString(parameters.named.value("name"));
+    } else {
+        const QByteArray hex = QByteArray::fromStdString(parameters.named.value("ssidhex"));
+        const bool digits =
+            std::all_of(hex.begin(), hex.end(), [](char c) { return std::isxdigit(uchar(c)); });
+        if (hex.isEmpty() || hex.size() % 2 != 0 || !digits)
+            return Refuse("ssidhex= takes an even number of hexadecimal digits");
+        ssid = QByteArray::fromHex(hex);
+    }
     if (!withKey)
-        return NetshConnect{QString::fromUtf8(ssid)};
+        return NetshConnect{ssid};
 
     if (!parameters.named.contains("keymaterial"))
         return Refuse("no keyMaterial given");
@@ -117,10 +128,10 @@ NetshRequest ParseWlanNamed(const std::vector<std::string>& arguments, size_t fi
         return Refuse("only connectionmode=auto is supported");
     std::string key = parameters.named.value("keymaterial");
     if (key == "*")
-        return NetshSetProfileKey{QString::fromUtf8(ssid), std::string(), true};
+        return NetshSetProfileKey{ssid, std::string(), true};
     if (!IsUtf8(key))
         return Refuse("the key is not UTF-8 text");
-    return NetshSetProfileKey{QString::fromUtf8(ssid), std::move(key)};
+    return NetshSetProfileKey{ssid, std::move(key)};
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <string>
@@ -16,14 +17,17 @@ struct NetshSetAdapter {
     bool enable = false;
 };
 
+// The network is named by its SSID's bytes: name= carries them as they are (any
+// byte a command line can hold), ssidhex= as hexadecimal digits (for an SSID with a
+// zero byte, which no command line can hold).
 struct NetshSetProfileKey {
-    QString ssid;
+    QByteArray ssid;
     std::string key;         // wiped by the caller after use
     bool keyOnInput = false; // keyMaterial=*: the key is all of standard input
 };
 
 struct NetshConnect {
-    QString ssid;
+    QByteArray ssid;
 };
 
 struct NetshRefusal {

@@ -106,22 +106,28 @@ std::optional<ConnectionSettings> CNetworkManager::GetSettings(const QDBusObject
     return settings.value();
 }
 
-std::optional<QDBusObjectPath> CNetworkManager::FindWifiConnection(const QString& id) {
+std::optional<QDBusObjectPath> CNetworkManager::FindWifiConnection(const QByteArray& ssid) {
     const QDBusReply<QList<QDBusObjectPath>> connections =
         m_bus.call(Call(kSettingsPath, kSettings, "ListConnections"));
     if (!connections.isValid()) {
         Fail("NetworkManager does not list its connections: " + connections.error().message());
         return std::nullopt;
     }
+    // The id is only a label: the SSID's bytes name the network.
+    std::optional<QDBusObjectPath> byId;
     for (const QDBusObjectPath& connection : connections.value()) {
         const std::optional<ConnectionSettings> settings = GetSettings(connection);
         if (!settings)
             return std::nullopt;
         const QVariantMap general = settings->value("connection");
-        if (general.value("id").toString() == id && general.value("type").toString() == "802-11-wireless")
+        if (general.value("type").toString() != "802-11-wireless")
+            continue;
+        if (settings->value("802-11-wireless").value("ssid").toByteArray() == ssid)
             return connection;
+        if (!byId && general.value("id").toString().toUtf8() == ssid)
+            byId = connection;
     }
-    return QDBusObjectPath();
+    return byId.value_or(QDBusObjectPath());
 }
 
 bool CNetworkManager::Update(const QDBusObjectPath& connection, const ConnectionSettings& settings) {

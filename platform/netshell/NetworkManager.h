@@ -31,9 +31,10 @@ public:
     bool Disconnect(const QDBusObjectPath& device);
     std::optional<unsigned> DeviceState(const QDBusObjectPath& device);
 
-    // The first saved Wi-Fi connection whose id is exactly `id`, or a null path
-    // when there is none; none when the settings could not be read.
-    std::optional<QDBusObjectPath> FindWifiConnection(const QString& id);
+    // The first saved Wi-Fi connection for exactly these SSID bytes, else the first
+    // whose id is those bytes as text; a null path when there is none; none when
+    // the settings could not be read.
+    std::optional<QDBusObjectPath> FindWifiConnection(const QByteArray& ssid);
     std::optional<ConnectionSettings> GetSettings(const QDBusObjectPath& connection);
     bool Update(const QDBusObjectPath& connection, const ConnectionSettings& settings);
     bool AddConnection(const ConnectionSettings& settings);

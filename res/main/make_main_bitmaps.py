@@ -6,7 +6,7 @@ Outputs (committed beside this script; run it again after changing a picture):
   131.bmp   the minimise button's image, on the transparent colour
   132.bmp   the About button's image, on the transparent colour
   1003.bmp  the close button's image, on the transparent colour
-  128-16.png, 128-32.png, 128-48.png, 128-256.png   the program's icon
+  128-16.png, 128-24.png, 128-32.png, 128-48.png, 128-256.png   the program's icon
 
 Only the standard library is used, so the pictures can be made anywhere.
 """
@@ -128,52 +128,50 @@ ABOUT = [
 ]
 
 
+# The icon's ink: a dark red that reads as a warning on light and dark panels alike.
+ICON_RED = (150, 0, 0)
+
+
 def icon_pixel(size):
-    """The program's icon: white Wi-Fi waves on a blue rounded square, smoothed by 4 x 4 samples."""
-    radius = 0.18 * size
-    wave_centre = (0.5 * size, 0.74 * size)
-    wave_radii = (0.22 * size, 0.36 * size, 0.50 * size)
-    wave_half_width = 0.045 * size
-    dot_radius = 0.075 * size
+    """The program's icon: a dark red Wi-Fi signal (a dot and arcs fanning up from it;
+    three, or two at 16 pixels) with an exclamation mark at its right, on a transparent ground,
+    smoothed by 4 x 4 samples. The proportions keep every stroke at least one pixel
+    wide at 16 pixels."""
+    fan_centre = (0.34 * size, 0.88 * size)
+    # At 16 pixels three arcs run together; two stay apart.
+    arc_radii = (0.24 * size, 0.42 * size, 0.60 * size) if size > 16 else (0.32 * size, 0.60 * size)
+    arc_half_width = max(0.06 * size, 0.55)
+    dot_radius = max(0.10 * size, 1.0)
+    bang_left, bang_right = 0.82 * size, 0.98 * size
+    bang_bar = (0.10 * size, 0.64 * size)
+    bang_dot = (0.74 * size, 0.90 * size)
 
-    def inside_square(px, py):
-        # Rounded square over the whole icon.
-        cx = min(max(px, radius), size - radius)
-        cy = min(max(py, radius), size - radius)
-        return (px - cx) ** 2 + (py - cy) ** 2 <= radius ** 2
-
-    def on_wave(px, py):
-        dx = px - wave_centre[0]
-        dy = wave_centre[1] - py
+    def on_signal(px, py):
+        dx = px - fan_centre[0]
+        dy = fan_centre[1] - py
         distance = math.hypot(dx, dy)
         if distance <= dot_radius:
             return True
         if dy <= 0 or abs(math.atan2(dx, dy)) > math.radians(45):
             return False
-        return any(abs(distance - r) <= wave_half_width for r in wave_radii)
+        return any(abs(distance - r) <= arc_half_width for r in arc_radii)
 
-    def background(py):
-        t = py / size
-        top, bottom = (70, 135, 205), (20, 60, 140)
-        return tuple(round(a + (b - a) * t) for a, b in zip(top, bottom))
+    def on_exclamation(px, py):
+        if not bang_left <= px <= bang_right:
+            return False
+        return bang_bar[0] <= py <= bang_bar[1] or bang_dot[0] <= py <= bang_dot[1]
 
     def pixel(x, y):
         samples = 4
-        colour = [0.0, 0.0, 0.0]
-        alpha = 0.0
+        covered = 0
         for sy in range(samples):
             for sx in range(samples):
                 px = x + (sx + 0.5) / samples
                 py = y + (sy + 0.5) / samples
-                if not inside_square(px, py):
-                    continue
-                c = WHITE if on_wave(px, py) else background(py)
-                for i in range(3):
-                    colour[i] += c[i]
-                alpha += 1
-        if alpha == 0:
+                covered += on_signal(px, py) or on_exclamation(px, py)
+        if covered == 0:
             return (0, 0, 0, 0)
-        return tuple(round(c / alpha) for c in colour) + (round(255 * alpha / samples ** 2),)
+        return ICON_RED + (round(255 * covered / samples ** 2),)
 
     return pixel
 
@@ -183,7 +181,9 @@ def main():
     write_bmp("131.bmp", 16, 14, small_image(MINIMISE))
     write_bmp("132.bmp", 16, 14, small_image(ABOUT))
     write_bmp("1003.bmp", 16, 14, small_image(CLOSE))
-    for size in (16, 32, 48, 256):
+    # 16, 24 and 32 are the sizes the window and its boxes use; 48 and 256 serve
+    # the desktop entry.
+    for size in (16, 24, 32, 48, 256):
         write_png("128-%d.png" % size, size, size, icon_pixel(size))
 
 

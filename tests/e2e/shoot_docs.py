@@ -37,7 +37,7 @@ def shoot(case):
     desktop.shoot(os.path.join(DOCS, 'main-window.png'), main)
 
     drop_list = open_picker_by_mouse(case, program)
-    # The list and its scroll bars are windows of their own: take everything the program shows.
+    # The list is a window of its own: take everything the program shows.
     boxes = [desktop.info(window) for window in desktop.program_windows()]
     left = min(box['x'] for box in boxes)
     top = min(box['y'] for box in boxes)

@@ -94,7 +94,37 @@ TEST(NetshRequest, ParsesTheCommandsTheRestartUses) {
 
     const NetshRequest connect = ParseNetsh({"wlan", "connect", "Name=\xe5\xae\xb6 net"});
     ASSERT_TRUE(std::holds_alternative<NetshConnect>(connect));
-    EXPECT_EQ(std::get<NetshConnect>(connect).ssid, QString::fromUtf8("\xe5\xae\xb6 net"));
+    EXPECT_EQ(std::get<NetshConnect>(connect).ssid, QByteArray("\xe5\xae\xb6 net"));
+}
+
+// The network is named by its SSID's bytes: name= takes them as they come,
+// ssidhex= as hexadecimal digits for those a command line cannot hold.
+TEST(NetshRequest, NamesTheNetworkByItsSsidBytes) {
+    const auto ssid = [](const Arguments& arguments) -> std::optional<QByteArray> {
+        const NetshRequest request = ParseNetsh(arguments);
+        if (const auto* connect = std::get_if<NetshConnect>(&request))
+            return connect->ssid;
+        if (const auto* set = std::get_if<NetshSetProfileKey>(&request))
+            return set->ssid;
+        return std::nullopt;
+    };
+    struct Case {
+        Arguments arguments;
+        std::optional<QByteArray> expected;
+    } cases[] = {
+        {{"wlan", "connect", "name=Caf\xe9"}, QByteArray("Caf\xe9")},
+        {{"wlan", "connect", "name=two\nlines"}, QByteArray("two\nlines")},
+        {{"wlan", "connect", "ssidhex=41004243"}, QByteArray("A\0BC", 4)},
+        {{"wlan", "connect", "SSIDHEX=436166e9"}, QByteArray("Caf\xe9")},
+        {{"wlan", "set", "profileparameter", "ssidhex=00", "keyMaterial=*"}, QByteArray(1, '\0')},
+        {{"wlan", "connect", "ssidhex=4"}, std::nullopt},
+        {{"wlan", "connect", "ssidhex=zz"}, std::nullopt},
+        {{"wlan", "connect", "ssidhex="}, std::nullopt},
+        {{"wlan", "connect", "name=a", "ssidhex=61"}, std::nullopt},
+        {{"wlan", "connect"}, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ssid(c.arguments), c.expected) << c.arguments.back();
 }
 
 // The key as netsh reads it from standard input for keyMaterial=*.

@@ -50,6 +50,8 @@ TEST(CommandLine, QuotedArgumentsComeBackWhole) {
         "100% %PATH% ; $(reboot) `id` & | < >",
         "line\nfeed\ttab",
         "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xff",
+        "Caf\xe9",
+        "\x01\x1f\x7f\x80\xc2\x85\r\n",
         std::string(32, 'S'),
     };
     for (const std::string& argument : hostile) {

@@ -192,6 +192,48 @@ TEST_F(RestartControllerTest, HostileSsidAndPasswordReachNetshWhole) {
     }
 }
 
+// An SSID is bytes: bytes that are not UTF-8 and control bytes reach netsh as they
+// are; one with a zero byte, which no command line can hold, goes in hexadecimal.
+// The store keeps one password per SSID, zero bytes included.
+TEST_F(RestartControllerTest, SsidBytesReachNetshAndTheStoreUnchanged) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string ssid, parameter;
+    } cases[] = {
+        {"Caf\xe9", "name=Caf\xe9"},
+        {"two\nlines", "name=two\nlines"},
+        {"A\0BC"s, "ssidhex=41004243"},
+        {"\0\0\0"s, "ssidhex=000000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.parameter);
+        Recorder window;
+        window.ssid = c.ssid;
+        window.password = "key of " + c.parameter;
+        CRestartController controller(window, m_store, window, window);
+        controller.OnBnClickedRestart();
+        ASSERT_EQ(window.commandLines.size(), 7u);
+        EXPECT_EQ(window.journal.front(), "confirm " + c.ssid);
+        const std::vector<std::string> setKey = {
+            "netsh", "wlan", "set", "profileparameter", c.parameter, "keyMaterial=*", "connectionmode=auto"};
+        EXPECT_EQ(SplitCommandLine(window.commandLines[3]), setKey);
+        EXPECT_EQ(SplitCommandLine(window.commandLines[4]),
+                  (std::vector<std::string>{"netsh", "wlan", "connect", c.parameter}));
+    }
+    for (const Case& c : cases) {
+        std::string recalled;
+        EXPECT_TRUE(m_store.RecallPassword(c.ssid, recalled)) << c.parameter;
+        EXPECT_EQ(recalled, "key of " + c.parameter);
+    }
+    // Each SSID its own value: cut at the zero byte, or spelled as the name the
+    // zero-byte SSID is stored under, is another SSID.
+    std::string recalled;
+    EXPECT_FALSE(m_store.RecallPassword("A", recalled));
+    EXPECT_FALSE(m_store.RecallPassword(CPasswordStore::ValueNameFor("A\0BC"s), recalled));
+    EXPECT_NE(CPasswordStore::ValueNameFor("A\0BC"s), CPasswordStore::ValueNameFor("A\0BD"s));
+    EXPECT_EQ(CPasswordStore::ValueNameFor("Home"), "Home"); // names saved earlier stay valid
+}
+
 TEST_F(RestartControllerTest, ASecondPressDuringARunDoesNothing) {
     m_window.ssid = "Net";
     m_window.duringRun = [&] { m_controller.OnBnClickedRestart(); };

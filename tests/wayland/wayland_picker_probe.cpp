@@ -4,7 +4,7 @@
 //
 // Standard output, one line each: "shown X Y W H" (the combo inside the window) once
 // the window is up; after a line on standard input, "opened X Y W H" (the drop-down
-// list with its bars, relative to the window) once the list is open. Ends on end of
+// list, its bars inside it, relative to the window) once the list is open. Ends on end of
 // input.
 #include "ui/picker/CComboListCtrlExt.h"
 #include "ui/picker/CListComboBox.h"
@@ -93,11 +93,8 @@ int main(int argc, char** argv) {
                 return;
             }
             QTest::qWait(500); // the compositor draws the pop-up and its bars
-            QRect area = list->geometry();
-            for (QWidget* bar : {static_cast<QWidget*>(list->VerticalBar()),
-                                 static_cast<QWidget*>(list->HorizontalBar())})
-                if (bar && bar->isVisible())
-                    area |= bar->geometry();
+            // The bars are inside the list.
+            const QRect area = list->geometry();
             Report("opened", Relative(window, area));
         });
     });

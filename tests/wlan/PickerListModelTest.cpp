@@ -18,3 +18,21 @@ TEST(PickerListModel, InsertsAtRowsAndSetsColumns) {
     EXPECT_EQ(model.data(model.index(2, 0)).toString(), "c");
     EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), "BSS Network type");
 }
+
+// A row keeps its SSID bytes apart from the text shown: zero bytes and bytes that
+// are not UTF-8 survive, and inserting rows above moves them with their row.
+TEST(PickerListModel, KeepsEachRowsSsidBytes) {
+    CPickerListModel model;
+    const QByteArray latin("Caf\xE9", 4);
+    const QByteArray withZero("A\0BC", 4);
+    model.InsertItem(0, "Caf\\xE9");
+    EXPECT_TRUE(model.SetItemSsid(0, latin));
+    model.InsertItem(0, "A\\x00BC");
+    EXPECT_TRUE(model.SetItemSsid(0, withZero));
+    EXPECT_FALSE(model.SetItemSsid(2, "x"));
+    EXPECT_EQ(model.ItemSsid(0), withZero);
+    EXPECT_EQ(model.ItemSsid(1), latin);
+    EXPECT_EQ(model.data(model.index(1, 0), CPickerListModel::SsidRole).toByteArray(), latin);
+    EXPECT_EQ(model.ItemText(1, 0), "Caf\\xE9");
+    EXPECT_EQ(model.ItemSsid(5), QByteArray());
+}

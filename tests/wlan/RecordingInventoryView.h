@@ -16,6 +16,9 @@ public:
     void SetPickerItemText(int row, int column, const std::string& text) override {
         m_picker.SetItemText(row, column, QString::fromStdString(text));
     }
+    void SetPickerItemSsid(int row, const std::string& ssid) override {
+        m_picker.SetItemSsid(row, QByteArray::fromStdString(ssid));
+    }
     NetworkLists& GetNetworkLists() override { return m_networkLists; }
     void ShowWlanErrorBox(const std::string& text) override { m_errorBoxes.push_back(text); }
 

@@ -101,7 +101,11 @@ void CTolvaneDlg::DoDataExchange() {
         widget.setGeometry(
             DialogRectToPixels(QRect(control.x, control.y, control.width, control.height), kBaseUnits)
                 .translated(1, 1));
-        widget.setFocusPolicy(control.tabStop ? Qt::StrongFocus : Qt::NoFocus);
+        // Only the tab stop is the template's; how a click treats the focus stays
+        // each control's own (the picker, for one, takes it only from Tab).
+        const Qt::FocusPolicy own = widget.focusPolicy();
+        widget.setFocusPolicy(control.tabStop ? Qt::FocusPolicy(own | Qt::TabFocus)
+                                              : Qt::FocusPolicy(own & ~Qt::TabFocus));
         if (*control.text)
             widget.setProperty("text", QString::fromUtf8(control.text));
     };
@@ -211,8 +215,10 @@ bool CTolvaneDlg::TakeWlanInventory() {
 
 void CTolvaneDlg::MakeFirstSelection() {
     // Start on the first network listed, so the user sees its SSID and saved password.
-    if (m_pPickerList->GetItemCount() > 0)
+    if (m_pPickerList->GetItemCount() > 0) {
         m_ssidPicker.SetChosenText(m_pPickerList->GetItemText(0, 0));
+        m_ssidPicker.SetChosenSsid(m_pPickerList->GetItemSsid(0));
+    }
     m_ssidPicker.setFocus(Qt::OtherFocusReason);
     OnCbnSelchangeSsid();
 }
@@ -237,6 +243,10 @@ void CTolvaneDlg::SetPickerItemText(int row, int column, const std::string& text
     m_pPickerList->SetItemText(row, column, QString::fromStdString(text));
 }
 
+void CTolvaneDlg::SetPickerItemSsid(int row, const std::string& ssid) {
+    m_pPickerList->SetItemSsid(row, QByteArray::fromStdString(ssid));
+}
+
 void CTolvaneDlg::ShowWlanErrorBox(const std::string& text) {
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("WLAN error"), QString::fromStdString(text),
                     QMessageBox::Ok, this);
@@ -244,7 +254,7 @@ void CTolvaneDlg::ShowWlanErrorBox(const std::string& text) {
 }
 
 std::string CTolvaneDlg::SsidText() const {
-    return m_ssidPicker.currentText().toStdString();
+    return m_ssidPicker.SsidBytes().toStdString();
 }
 
 std::string CTolvaneDlg::PasswordText() const {
@@ -255,11 +265,32 @@ void CTolvaneDlg::SetPasswordText(const std::string& text) {
     m_passwordEdit.setText(QString::fromStdString(text));
 }
 
+void CTolvaneDlg::ReleaseFocusBeforeDisabling(QWidget& control) {
+    // Disabling the window's focused control would pass the focus on to the next
+    // one, the picker, and the picker losing it again (to the final message) would
+    // recall a saved password over the one the user typed. The window itself holds
+    // the focus meanwhile; the restart button gets it back when the run has ended.
+    // Asked of the window, not of the control: right after the confirmation closes
+    // the window manager may not have activated the window again yet.
+    if (focusWidget() == &control) {
+        setFocus(Qt::OtherFocusReason);
+        m_bFocusReleasedForRun = true;
+    }
+}
+
 void CTolvaneDlg::EnableRestartButton(bool enable) {
+    if (!enable)
+        ReleaseFocusBeforeDisabling(m_restartButton);
     m_restartButton.setEnabled(enable);
+    if (enable && m_bFocusReleasedForRun) {
+        m_bFocusReleasedForRun = false;
+        m_restartButton.setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void CTolvaneDlg::EnablePasswordField(bool enable) {
+    if (!enable)
+        ReleaseFocusBeforeDisabling(m_passwordEdit);
     m_passwordEdit.setEnabled(enable);
 }
 

@@ -50,6 +50,7 @@ public slots:
     void SetTitleText(const std::string& text) override;
     void InsertPickerItem(int row, const std::string& text) override;
     void SetPickerItemText(int row, int column, const std::string& text) override;
+    void SetPickerItemSsid(int row, const std::string& ssid) override;
     NetworkLists& GetNetworkLists() override { return m_networkLists; }
     void ShowWlanErrorBox(const std::string& text) override;
 
@@ -73,6 +74,7 @@ protected:
     bool TakeWlanInventory();
     void MakeFirstSelection();
     void PlaceOnScreen();
+    void ReleaseFocusBeforeDisabling(QWidget& control);
 
     // The key filter, ahead of the dialog's own key handling: Escape is dropped,
     // Enter goes to the focused control as an ordinary key.
@@ -106,4 +108,5 @@ protected:
     CColorStatic m_passwordLabel;
 
     std::unique_ptr<CRestartController> m_restart;
+    bool m_bFocusReleasedForRun = false; // a run's disabling took the focus from a control
 };

@@ -187,6 +187,13 @@ void CCJFlatComboBox::mouseMoveEvent(QMouseEvent* event) {
 
 void CCJFlatComboBox::mousePressEvent(QMouseEvent* event) {
     m_bButtonHeld = 1;
+    // The pressed look shows at once, not only at the next pointer move: a click
+    // with a still pointer would otherwise never show it.
+    OnTimer(kHoverTimer);
+    PassPressOn(event);
+}
+
+void CCJFlatComboBox::PassPressOn(QMouseEvent* event) {
     QComboBox::mousePressEvent(event);
 }
 

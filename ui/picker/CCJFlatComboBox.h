@@ -56,6 +56,9 @@ protected:
     void OnSysColorChange();
     void CallSelchangeHandler();
     void StopTimer(int nIDEvent);
+    // The default processing of a left-button press, after the held flag is set:
+    // the combo's own. A subclass may replace it (the picker opens its drop-down).
+    virtual void PassPressOn(QMouseEvent* event);
 
     int m_nArrowWidth;
     int m_bButtonHeld = 0;

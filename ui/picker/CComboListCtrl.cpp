@@ -41,8 +41,11 @@ QRect CComboListCtrl::CalcDropRect(QRect& rc) {
     in.reportView = GetStyle() & ListStyles::LVS_REPORT;
     in.checkBoxes = GetExtendedStyle() & ListStyles::LVS_EX_CHECKBOXES;
     in.rowHeight = m_nRowHeight;
+    in.frameWidth = frameWidth();
+    in.barThickness = kBarThickness;
     in.minDropHeight = m_pCombo->GetMinDropHeight();
     if (CSkinHeaderCtrl* headerCtrl = GetHeaderCtrl()) {
+        in.headerHeight = headerCtrl->sizeHint().height();
         for (int i = 0; i < headerCtrl->count(); ++i)
             in.columnsWidth += headerCtrl->sectionSize(i);
     }
@@ -63,6 +66,7 @@ void CComboListCtrl::ShowDropList(QRect rc) {
 void CComboListCtrl::GiveFocusToCombo() {
     if (!m_pCombo)
         return;
+    m_pCombo->ReturnFocusOnClose();
     m_pCombo->window()->activateWindow();
     m_pCombo->setFocus(Qt::OtherFocusReason);
 }
@@ -106,6 +110,6 @@ void CComboListCtrl::closeEvent(QCloseEvent* event) {
     event->ignore();
     // A pop-up (Wayland, XWayland) is closed by a click elsewhere instead, and is
     // already gone from the screen: the combo closes the drop-down as on focus loss.
-    if ((CDropWindowFlags::OnWayland() || CDropWindowFlags::OnXWayland()) && m_pCombo)
+    if (CDropWindowFlags::ListIsPopup() && m_pCombo)
         QCoreApplication::postEvent(m_pCombo, new QEvent(UWM_DROPLIST_CLOSED));
 }

@@ -17,6 +17,7 @@ void CComboListCtrlExt::CommitSelection() {
     }
     m_pCombo->SetChosenText(GetItemText(mark, 0));
     m_pCombo->SetChosenData(GetItemData(mark));
+    m_pCombo->SetChosenSsid(GetItemSsid(mark));
 }
 
 void CComboListCtrlExt::keyPressEvent(QKeyEvent* event) {

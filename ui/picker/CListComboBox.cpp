@@ -1,9 +1,10 @@
 #include "ui/picker/CListComboBox.h"
 
+#include "ui/controls/SystemMetrics.h"
 #include "ui/picker/CComboListCtrl.h"
 #include "ui/picker/PickerMessages.h"
-#include "ui/controls/SystemMetrics.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -11,6 +12,7 @@
 namespace {
 constexpr int kHoverTimer = 1;
 constexpr int kHoverPeriodMs = 10;
+constexpr int kSsidRole = Qt::UserRole + 1; // the chosen row's SSID bytes
 } // namespace
 
 CListComboBox::CListComboBox(QWidget* parent) : CCJFlatComboBox(parent) {}
@@ -34,7 +36,10 @@ void CListComboBox::OpenDropList() {
         return;
     QRect rc;
     m_pDropList->CalcDropRect(rc);
+    m_bReturnFocus = false;
+    m_closedForPress.invalidate();
     m_pDropList->ShowDropList(rc);
+    m_bListOpen = m_pDropList->IsWindowCreated();
 }
 
 void CListComboBox::showPopup() {
@@ -63,6 +68,23 @@ int CListComboBox::SetChosenData(qintptr data) {
     return 0;
 }
 
+int CListComboBox::SetChosenSsid(const QByteArray& ssid) {
+    if (count() != 1)
+        return -1;
+    setItemData(0, ssid, kSsidRole);
+    return 0;
+}
+
+QByteArray CListComboBox::SsidBytes() const {
+    const QString text = currentText();
+    if (count() == 1 && text == itemText(0)) {
+        const QVariant chosen = itemData(0, kSsidRole);
+        if (chosen.isValid())
+            return chosen.toByteArray();
+    }
+    return text.toUtf8();
+}
+
 qintptr CListComboBox::GetChosenData() const {
     return count() == 1 ? itemData(0).value<qintptr>() : -1;
 }
@@ -81,6 +103,18 @@ bool CListComboBox::event(QEvent* event) {
 }
 
 void CListComboBox::OnDropListClosed() {
+    // One close per opening: the list also reports the focus it loses when it is
+    // hidden by a close already run.
+    if (!m_bListOpen)
+        return;
+    m_bListOpen = false;
+    // A window manager activates the main window on the press itself, so the list
+    // loses the focus, and this close runs, before the press on the drop button
+    // reaches the combo. That press then only closes.
+    if (!m_bReturnFocus && PointerOnDropButton()) {
+        m_bReturnFocus = true;
+        m_closedForPress.start();
+    }
     emit cbnCloseUp();
     if (m_pDropList && m_pDropList->IsWindowCreated())
         m_pDropList->hide();
@@ -88,8 +122,21 @@ void CListComboBox::OnDropListClosed() {
     // The last chosen SSID comes back, replacing anything typed meanwhile.
     if (count() >= 1)
         SelectEntry(0);
-    window()->activateWindow();
-    setFocus(Qt::OtherFocusReason);
+    // The focus comes back to the combo only when the user closed the list on
+    // purpose, or when nothing else has it. A control the user clicked or tabbed
+    // to keeps it: what is typed there must not land in the combo.
+    QWidget* focused = QApplication::focusWidget();
+    const bool focusElsewhere = focused && focused != m_pDropList && focused->window() == window();
+    if (m_bReturnFocus || !focusElsewhere) {
+        window()->activateWindow();
+        setFocus(Qt::OtherFocusReason);
+    }
+    m_bReturnFocus = false;
+}
+
+bool CListComboBox::PointerOnDropButton() const {
+    const QPoint p = mapFromGlobal(QCursor::pos());
+    return rect().contains(p) && !(lineEdit() && lineEdit()->geometry().contains(p));
 }
 
 bool CListComboBox::PreTranslateMessage(QEvent* event) {
@@ -104,19 +151,35 @@ bool CListComboBox::PreTranslateMessage(QEvent* event) {
 }
 
 void CListComboBox::ToggleDropList() {
-    // Not passed on: the combo's own list never drops down by mouse, and the
-    // press does not move the focus.
+    // A press while the list is open ends with it closed, in whichever order the
+    // window manager delivers its activation of the main window and the press.
+    if (m_bListOpen) {
+        // The press came before the activation (or none comes): close it here.
+        m_bDroppedDown = 0;
+        m_bReturnFocus = true;
+        QCoreApplication::postEvent(this, new QEvent(UWM_DROPLIST_CLOSED));
+        return;
+    }
+    if (m_closedForPress.isValid() && m_closedForPress.elapsed() <= QApplication::doubleClickInterval()) {
+        // The activation came first and its close already ran.
+        m_closedForPress.invalidate();
+        return;
+    }
+    m_closedForPress.invalidate();
     m_bDroppedDown = !m_bDroppedDown;
     if (m_bDroppedDown)
         OpenDropList();
 }
 
-void CListComboBox::mousePressEvent(QMouseEvent*) {
+void CListComboBox::PassPressOn(QMouseEvent*) {
+    // Not passed on: the combo's own list never drops down by mouse, and the
+    // press does not move the focus.
     ToggleDropList();
 }
 
 void CListComboBox::mouseDoubleClickEvent(QMouseEvent*) {
-    ToggleDropList();
+    // A quick second click arrives as a press, which has already toggled the
+    // list, and then as this double-click: toggling again would undo it.
 }
 
 void CListComboBox::mouseMoveEvent(QMouseEvent* event) {

@@ -2,6 +2,7 @@
 
 #include "ui/picker/CCJFlatComboBox.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 
 class CComboListCtrl;
@@ -27,11 +28,21 @@ public:
     // Item data of the single entry; -1 unless there is exactly one entry.
     virtual int SetChosenData(qintptr data);
     virtual qintptr GetChosenData() const;
+    // The chosen row's SSID bytes, kept with the single entry (-1 unless there is
+    // exactly one entry).
+    int SetChosenSsid(const QByteArray& ssid);
+    // The SSID the combo stands for: the chosen row's bytes while the text still
+    // shows that row, else the typed text's UTF-8.
+    QByteArray SsidBytes() const;
     // Removes the entry and clears the text.
     void ResetContent();
 
     int GetMinDropHeight() const { return m_nMinDropHeight; }
     bool IsDroppedDownFlag() const { return m_bDroppedDown != 0; }
+
+    // The drop-down is closing by the user's choice made in it (Enter, Escape, a
+    // double-click): the combo takes the focus back when it closes.
+    void ReturnFocusOnClose() { m_bReturnFocus = true; }
 
     // Every request to show the combo's own list opens the drop-down instead.
     void showPopup() override;
@@ -48,7 +59,9 @@ signals:
 protected:
     bool PreTranslateMessage(QEvent* event) override;
     bool event(QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
+    // The press on the drop button or the frame, after the base has set its held
+    // flag: opens or closes the drop-down instead of the combo's own handling.
+    void PassPressOn(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 
@@ -57,7 +70,15 @@ protected:
 private:
     void SelectEntry(int index);
     void ToggleDropList();
+    // Whether the pointer is over the part of the combo that gets its own presses
+    // (the drop button and the frame, not the text field).
+    bool PointerOnDropButton() const;
 
     int m_bDroppedDown = 0;
     int m_nMinDropHeight = 150;
+    bool m_bListOpen = false;    // shown by OpenDropList and not yet closed
+    bool m_bReturnFocus = false; // the close gives the focus to the combo
+    // The close that just ran was the drop-down losing the focus to the press on
+    // the drop button that is still on its way: that press only closes.
+    QElapsedTimer m_closedForPress;
 };

@@ -4,7 +4,6 @@
 #include "ui/picker/CSkinHeaderCtrl.h"
 #include "ui/picker/CSkinHorizontalScrollbar.h"
 #include "ui/picker/CSkinVerticleScrollbar.h"
-#include "ui/picker/DropWindowFlags.h"
 #include "ui/picker/FixedRowDelegate.h"
 #include "ui/picker/ListStyles.h"
 #include "ui/picker/ScrollMath.h"
@@ -13,9 +12,8 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStandardItemModel>
-#include <QTimer>
+#include <QTextDocument>
 #include <QToolTip>
-#include <QWindow>
 
 #include <cmath>
 
@@ -24,13 +22,25 @@ using namespace ListStyles;
 namespace {
 // The ground of the list and of its unselected rows, whatever the owner sets.
 const QColor kListGround(175, 199, 223);
-constexpr int kBarThickness = 12;
 constexpr int kFirstColumnPad = 2;
 constexpr int kColumnPad = 6;
+constexpr int kSsidRole = Qt::UserRole + 1;
 
 int CellPad(int column) {
     return column == 0 ? kFirstColumnPad : kColumnPad;
 }
+
+// The list's own scroll bar, kept only for its range and position: it is never
+// seen, but it makes the list reserve a strip as thick as a skinned bar along its
+// right and bottom edges, so the skinned bars that cover it hide no row or column.
+class SkinnedBarSpace : public QScrollBar {
+public:
+    SkinnedBarSpace(Qt::Orientation orientation, QWidget* parent) : QScrollBar(orientation, parent) {}
+    QSize sizeHint() const override {
+        return QSize(CSkinListCtrl::kBarThickness, CSkinListCtrl::kBarThickness);
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
 } // namespace
 
 CSkinListCtrl::CSkinListCtrl(QWidget* parent)
@@ -69,29 +79,37 @@ void CSkinListCtrl::PreSubclassWindow() {
 }
 
 void CSkinListCtrl::InitSkin() {
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QWidget* owner = CDropWindowFlags::BarOwner(this, parentWidget() ? parentWidget()->window() : nullptr);
-    if (!m_VertBar)
-        m_VertBar = new CSkinVerticleScrollbar(owner);
-    if (!m_HorzBar)
-        m_HorzBar = new CSkinHorizontalScrollbar(owner);
+    // The bars are children of the list, inside its own rectangle: as windows of
+    // their own beside it they stood outside it and, with the list opened above its
+    // combo, covered the combo's text.
+    if (!m_VertBar) {
+        setVerticalScrollBar(new SkinnedBarSpace(Qt::Vertical, this));
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        m_VertBar = new CSkinVerticleScrollbar(this);
+    }
+    if (!m_HorzBar) {
+        setHorizontalScrollBar(new SkinnedBarSpace(Qt::Horizontal, this));
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        m_HorzBar = new CSkinHorizontalScrollbar(this);
+    }
     m_VertBar->m_pList = this;
     m_HorzBar->m_pList = this;
     PlaceScrollBars();
-    if (isVisible()) {
-        m_VertBar->show();
-        m_HorzBar->show();
-    }
+    m_VertBar->show();
+    m_HorzBar->show();
 }
 
 void CSkinListCtrl::PlaceScrollBars() {
     if (!m_VertBar || !m_HorzBar)
         return;
-    // The bars are windows of their own, so they are placed in screen coordinates.
-    const QRect r(mapToGlobal(QPoint(0, 0)), size());
-    m_VertBar->setGeometry(r.x() + r.width(), r.y(), kBarThickness, r.height() + kBarThickness);
-    m_HorzBar->setGeometry(r.x(), r.y() + r.height(), r.width() + 1, kBarThickness);
+    // Over the strips the list keeps free for its own bars: the vertical one the
+    // whole height inside the frame, the horizontal one up to it.
+    const QRect inside = contentsRect();
+    m_VertBar->setGeometry(inside.right() + 1 - kBarThickness, inside.top(), kBarThickness, inside.height());
+    m_HorzBar->setGeometry(inside.left(), inside.bottom() + 1 - kBarThickness,
+                           qMax(0, inside.width() - kBarThickness), kBarThickness);
+    m_VertBar->raise();
+    m_HorzBar->raise();
     m_HorzBar->SyncThumb();
     m_VertBar->SyncThumb();
 }
@@ -155,6 +173,15 @@ bool CSkinListCtrl::SetItemData(int row, qintptr data) {
 
 qintptr CSkinListCtrl::GetItemData(int row) const {
     return m_pModel->index(row, 0).data(Qt::UserRole).value<qintptr>();
+}
+
+bool CSkinListCtrl::SetItemSsid(int row, const QByteArray& ssid) {
+    const QModelIndex index = m_pModel->index(row, 0);
+    return index.isValid() && m_pModel->setData(index, ssid, kSsidRole);
+}
+
+QByteArray CSkinListCtrl::GetItemSsid(int row) const {
+    return m_pModel->index(row, 0).data(kSsidRole).toByteArray();
 }
 
 int CSkinListCtrl::GetItemCount() const {
@@ -263,7 +290,9 @@ bool CSkinListCtrl::viewportEvent(QEvent* event) {
         const QString full = index.isValid() ? GetItemText(index.row(), index.column()) : QString();
         if (index.isValid() &&
             CellDisplayText(index.row(), index.column(), columnWidth(index.column())) != full)
-            QToolTip::showText(help->globalPos(), full, viewport());
+            // An SSID comes from the air: tags in it are shown, never obeyed.
+            QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(full, Qt::WhiteSpaceNoWrap),
+                               viewport());
         else
             QToolTip::hideText();
         return true;
@@ -297,43 +326,10 @@ void CSkinListCtrl::focusInEvent(QFocusEvent* event) {
 
 void CSkinListCtrl::showEvent(QShowEvent* event) {
     QTreeView::showEvent(event);
-    if (!m_VertBar || !m_HorzBar)
-        return;
     PlaceScrollBars();
-    if (!CDropWindowFlags::OnWayland()) {
-        m_VertBar->show();
-        m_HorzBar->show();
-        return;
-    }
-    // On Wayland the bars are pop-ups of the list's pop-up, which holds a grab and
-    // must be mapped first, or the compositor dismisses it: they follow once it is.
-    QTimer::singleShot(0, this, [this] {
-        if (!isVisible() || !m_VertBar || !m_HorzBar)
-            return;
-        for (QWidget* bar : {static_cast<QWidget*>(m_VertBar), static_cast<QWidget*>(m_HorzBar)}) {
-            bar->winId();
-            bar->windowHandle()->setTransientParent(windowHandle());
-            bar->show();
-        }
-    });
-}
-
-void CSkinListCtrl::hideEvent(QHideEvent* event) {
-    QTreeView::hideEvent(event);
-    if (m_VertBar)
-        m_VertBar->hide();
-    if (m_HorzBar)
-        m_HorzBar->hide();
-}
-
-void CSkinListCtrl::moveEvent(QMoveEvent* event) {
-    QTreeView::moveEvent(event);
-    if (isVisible())
-        PlaceScrollBars();
 }
 
 void CSkinListCtrl::resizeEvent(QResizeEvent* event) {
     QTreeView::resizeEvent(event);
-    if (isVisible())
-        PlaceScrollBars();
+    PlaceScrollBars();
 }

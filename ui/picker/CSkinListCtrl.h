@@ -15,18 +15,18 @@ class QStandardItemModel;
 
 // A report-view list with its own look: a fixed light-blue ground, selected rows
 // in fixed colours instead of the system highlight, a skinned header, and two
-// skinned scroll bars standing along its right and bottom edges in place of its
-// own. The owner fills it with InsertColumn / InsertItem / SetItemText.
+// skinned scroll bars inside its right and bottom edges in place of its own. The owner fills it with
+// InsertColumn / InsertItem / SetItemText.
 class CSkinListCtrl : public QTreeView {
     Q_OBJECT
 public:
     explicit CSkinListCtrl(QWidget* parent = nullptr);
     ~CSkinListCtrl() override;
 
-    // Once, after the list window exists: hides the list's own scroll bars and
-    // creates the skinned ones beside it.
+    // Once, after the list window exists: creates the skinned scroll bars over
+    // the strips the list keeps for its own.
     void InitSkin();
-    // Puts the skinned bars along the list's right and bottom edges.
+    // Puts the skinned bars inside the list's right and bottom edges.
     void PlaceScrollBars();
     // The owner's attachment of the skinned header, once the columns exist.
     void AttachSkinHeader();
@@ -49,6 +49,9 @@ public:
     QString GetItemText(int row, int column) const;
     bool SetItemData(int row, qintptr data);
     qintptr GetItemData(int row) const;
+    // The row's SSID as bytes, apart from the text the row shows for them.
+    bool SetItemSsid(int row, const QByteArray& ssid);
+    QByteArray GetItemSsid(int row) const;
     int GetItemCount() const;
     int GetSelectedCount() const;
     int GetSelectionMark() const;
@@ -70,6 +73,7 @@ public:
     CSkinHorizontalScrollbar* HorizontalBar() const { return m_HorzBar; }
 
     static constexpr int kRowHeight = 17;
+    static constexpr int kBarThickness = 12;
 
 protected:
     // Called when the list window is created: attaches the skinned header if the
@@ -84,8 +88,6 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool viewportEvent(QEvent* event) override;
 

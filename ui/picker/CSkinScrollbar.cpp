@@ -1,7 +1,6 @@
 #include "ui/picker/CSkinScrollbar.h"
 
 #include "ui/picker/CSkinListCtrl.h"
-#include "ui/picker/DropWindowFlags.h"
 #include "ui/picker/ScrollMath.h"
 
 #include <QMouseEvent>
@@ -14,10 +13,9 @@ constexpr int kRepeatMs = 50;
 } // namespace
 
 CSkinScrollbar::CSkinScrollbar(const SkinScrollbarAxis& axis, QWidget* parent)
-    : QWidget(parent, CDropWindowFlags::Bar()), m_axis(axis), m_nThumb(axis.thumbFirst) {
-    // The bar stands beside the open drop-down; clicking it must not take the
+    : QWidget(parent), m_axis(axis), m_nThumb(axis.thumbFirst) {
+    // The bar stands inside the open drop-down; clicking it must not take the
     // keyboard focus from the list, or the drop-down would close.
-    setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_timer1.setObjectName(QStringLiteral("timer1"));

@@ -58,11 +58,36 @@ TEST(MainResources, ButtonImagesLieOnTheTransparentColour) {
     }
 }
 
-TEST(MainResources, ProgramIconComesInFourSizes) {
+// The window and its boxes show the icon at 16, 24 and 32 pixels; 48 and 256 serve
+// the desktop entry. Every size is the same picture: a dark red Wi-Fi signal with
+// an exclamation mark at its right, on a transparent ground.
+TEST(MainResources, ProgramIconIsADarkRedSignalWithAnExclamationMark) {
     const QIcon icon = MainResources::ProgramIcon();
-    EXPECT_EQ(icon.availableSizes(), (QList<QSize>{{16, 16}, {32, 32}, {48, 48}, {256, 256}}));
-    const QImage large(MainResources::kProgramIcon256);
-    ASSERT_EQ(large.size(), QSize(256, 256));
-    EXPECT_EQ(large.pixelColor(0, 0).alpha(), 0);                 // rounded corner
-    EXPECT_EQ(large.pixelColor(128, 190), QColor(255, 255, 255)); // the waves' dot
+    EXPECT_EQ(icon.availableSizes(), (QList<QSize>{{16, 16}, {24, 24}, {32, 32}, {48, 48}, {256, 256}}));
+    for (const int size : {16, 24, 32, 48, 256}) {
+        SCOPED_TRACE(size);
+        const QImage image = icon.pixmap(QSize(size, size)).toImage();
+        ASSERT_EQ(image.size(), QSize(size, size));
+        EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0);
+        EXPECT_EQ(image.pixelColor(size - 1, size - 1).alpha(), 0);
+        int ink = 0;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.alpha() == 0)
+                    continue;
+                ++ink;
+                EXPECT_TRUE(c.red() >= 100 && c.green() <= 40 && c.blue() <= 40)
+                    << "not dark red at " << x << "," << y;
+            }
+        EXPECT_GT(ink, size * size / 8);
+        // The exclamation mark: a solid bar near the right edge, a gap, then its dot.
+        const int column = size * 9 / 10;
+        const auto solid = [&](double at) { return image.pixelColor(column, int(at * size)).alpha() > 200; };
+        EXPECT_TRUE(solid(0.3));
+        EXPECT_FALSE(solid(0.69));
+        EXPECT_TRUE(solid(0.82));
+        // The signal's dot sits at the bottom left of the mark.
+        EXPECT_GT(image.pixelColor(size * 34 / 100, size * 88 / 100).alpha(), 200);
+    }
 }

@@ -133,6 +133,25 @@ TEST_F(MainWindow, EscapeAndEnterNeverActOnTheWindow) {
     EXPECT_TRUE(window.messages.empty()) << "Cancel must not run the restart";
 }
 
+// The template gives the tab stops; how a click treats the focus stays each
+// control's own. A press on the picker's drop button must not focus the picker,
+// whose focus loss would recall a password over the one being typed.
+TEST_F(MainWindow, TabStopsKeepEachControlsOwnClickFocus) {
+    TestableDlg& window = *m_window;
+    EXPECT_EQ(window.Picker().focusPolicy(), Qt::TabFocus);
+    EXPECT_EQ(window.Password().focusPolicy(), Qt::StrongFocus);
+    EXPECT_EQ(window.RestartButton().focusPolicy(), Qt::StrongFocus);
+    EXPECT_FALSE(window.CloseButton().focusPolicy() & Qt::TabFocus); // no tab stop
+
+    window.Password().setFocus();
+    window.Password().setText(QStringLiteral("typed"));
+    QTest::mouseClick(&window.Picker(), Qt::LeftButton, {},
+                      QPoint(window.Picker().width() - 8, window.Picker().height() / 2));
+    EXPECT_FALSE(window.Picker().hasFocus());
+    EXPECT_EQ(window.Password().text(), QStringLiteral("typed"));
+    window.DropList().hide();
+}
+
 TEST_F(MainWindow, BothClosePathsReleaseTheListsAndEndWithCancel) {
     for (const bool throughWindowManager : {false, true}) {
         SCOPED_TRACE(throughWindowManager ? "window manager" : "close button");

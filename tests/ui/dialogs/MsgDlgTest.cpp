@@ -117,15 +117,29 @@ INSTANTIATE_TEST_SUITE_P(
                    CMsgDlg::IDOK}),
     [](const ::testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
 
+// Acts on the confirmation that Confirm runs, once it is up. A guard ends that
+// dialog with -1 after 5 s, so a dialog that ignores the action fails the test
+// instead of hanging it.
+void WhenConfirmationIsUp(const std::function<void(CMsgDlg&)>& action) {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, action] {
+        auto* dialog = qobject_cast<CMsgDlg*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        QTimer::singleShot(5000, dialog, [dialog] { dialog->done(-1); });
+        action(*dialog);
+    });
+    poll->start(10);
+}
+
 TEST(MsgDlg, ConfirmIsTrueOnlyForOk) {
     QWidget owner;
-    QTimer::singleShot(0, [] {
-        auto* dialog = qobject_cast<CMsgDlg*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        QTest::mouseClick(Button(*dialog, CMsgDlg::IDOK), Qt::LeftButton);
-    });
+    WhenConfirmationIsUp(
+        [](CMsgDlg& dialog) { QTest::mouseClick(Button(dialog, CMsgDlg::IDOK), Qt::LeftButton); });
     EXPECT_TRUE(CMsgDlg::Confirm(&owner, kLists, "Cafe"));
-    QTimer::singleShot(0, [] { QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape); });
+    WhenConfirmationIsUp([](CMsgDlg& dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); });
     EXPECT_FALSE(CMsgDlg::Confirm(&owner, kLists, "Cafe"));
 }
 

@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
     if (argc > 1) {
         const QString out = QString::fromLocal8Bit(argv[1]);
         QTimer::singleShot(900, [&, out] {
-            if (!Compose({&window, list, list->VerticalBar(), list->HorizontalBar()}).save(out))
+            if (!Compose({&window, list}).save(out)) // the skinned bars are part of the list
                 qWarning("could not write %s", qPrintable(out));
             app.quit();
         });

@@ -4,6 +4,7 @@
 
 #include <QCursor>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTimer>
 
@@ -63,7 +64,19 @@ protected:
     QLineEdit* password = nullptr;
 };
 
-TEST_F(PickerFixture, MousePressTogglesTheDropDown) {
+// A press and what a window manager sends with it, as the combo receives them.
+void Press(QWidget* widget, QPoint at, QEvent::Type type = QEvent::MouseButtonPress) {
+    QMouseEvent press(type, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+}
+
+void Release(QWidget* widget, QPoint at) {
+    QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+}
+
+TEST_F(PickerFixture, MousePressOpensTheDropDownWithoutTakingTheFocus) {
     QSignalSpy dropDowns(picker, &CListComboBox::lcbnDropDown);
     QTest::mouseClick(picker, Qt::LeftButton, {}, OverButton());
     EXPECT_TRUE(list->isVisible());
@@ -72,16 +85,90 @@ TEST_F(PickerFixture, MousePressTogglesTheDropDown) {
     ASSERT_TRUE(QTest::qWaitFor([this] { return list->hasFocus(); }, 2000));
     // The press itself never put the focus into the combo.
     EXPECT_TRUE(handlerTexts.empty());
+}
 
-    // The second press clears the flag and opens nothing; the focus moving
-    // back to the main window closes the drop-down.
+// A window manager activates the main window on the press, before the press
+// reaches the combo: the list's close has already run when the press arrives.
+TEST_F(PickerFixture, PressOnTheDropButtonClosesWhenTheActivationCameFirst) {
+    QCursor::setPos(picker->mapToGlobal(OverButton()));
     QTest::mouseClick(picker, Qt::LeftButton, {}, OverButton());
-    EXPECT_FALSE(picker->IsDroppedDownFlag());
-    EXPECT_EQ(dropDowns.count(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return list->hasFocus(); }, 2000));
+
     host->activateWindow();
     ASSERT_TRUE(WaitClosed());
+    QTest::mouseClick(picker, Qt::LeftButton, {}, OverButton());
+    QTest::qWait(50);
+    EXPECT_FALSE(list->isVisible());
     EXPECT_FALSE(picker->IsDroppedDownFlag());
     EXPECT_EQ(textsAtClose.size(), 1u);
+    EXPECT_TRUE(picker->hasFocus()); // closed by the drop button: the combo has the focus
+
+    // The next press, later, opens again.
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    QTest::mouseClick(picker, Qt::LeftButton, {}, OverButton());
+    EXPECT_TRUE(list->isVisible());
+}
+
+// With no window manager (or one that sends the activation later) the press finds
+// the list open: it closes it.
+TEST_F(PickerFixture, PressOnTheDropButtonClosesWhenItComesBeforeTheActivation) {
+    QTest::mouseClick(picker, Qt::LeftButton, {}, OverButton());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return list->hasFocus(); }, 2000));
+    QTest::mouseClick(picker, Qt::LeftButton, {}, OverButton());
+    host->activateWindow();
+    ASSERT_TRUE(WaitClosed());
+    QTest::qWait(50);
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_FALSE(picker->IsDroppedDownFlag());
+    EXPECT_EQ(textsAtClose.size(), 1u);
+}
+
+// A quick second click reaches a widget as a press and then a double-click.
+TEST_F(PickerFixture, QuickSecondClickCloses) {
+    QCursor::setPos(picker->mapToGlobal(OverButton()));
+    Press(picker, OverButton());
+    Release(picker, OverButton());
+    ASSERT_TRUE(list->isVisible());
+    Press(picker, OverButton());
+    Press(picker, OverButton(), QEvent::MouseButtonDblClick);
+    Release(picker, OverButton());
+    ASSERT_TRUE(WaitClosed());
+    QTest::qWait(50);
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(textsAtClose.size(), 1u);
+}
+
+// The picker's press goes through the flat base, which holds the pressed look
+// until the release.
+TEST_F(PickerFixture, HeldDropButtonShowsThePressedFrame) {
+    QCursor::setPos(picker->mapToGlobal(OverButton()));
+    QTest::mouseMove(picker, OverButton());
+    const int w = picker->width();
+    const QColor shadow(QGuiApplication::palette().color(QPalette::Dark).rgb());
+    const QColor light(QGuiApplication::palette().color(QPalette::Light).rgb());
+    ASSERT_NE(ScreenPixels(picker).pixelColor(w - 17, 3), shadow);
+    Press(picker, OverButton());
+    const QImage pressed = ScreenPixels(picker);
+    EXPECT_EQ(pressed.pixelColor(w - 17, 3), shadow);
+    EXPECT_EQ(pressed.pixelColor(w - 3, 22), light);
+    Release(picker, OverButton());
+    QTest::qWait(30);
+    EXPECT_NE(ScreenPixels(picker).pixelColor(w - 17, 3), shadow);
+}
+
+// A click on another control closes the list and leaves the focus there: what
+// the user types next goes into that control, not into the combo.
+TEST_F(PickerFixture, ClosingByAClickElsewhereLeavesTheFocusThere) {
+    picker->SetChosenText(QStringLiteral("HomeNet"));
+    OpenByKey();
+    host->activateWindow();
+    password->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !list->isVisible(); }, 2000));
+    QTest::qWait(50);
+    EXPECT_TRUE(password->hasFocus());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("xyz"));
+    EXPECT_EQ(password->text(), QStringLiteral("xyz"));
+    EXPECT_EQ(picker->currentText(), QStringLiteral("HomeNet"));
 }
 
 TEST_F(PickerFixture, ClickInTheTextFocusesTheCombo) {
@@ -99,10 +186,12 @@ TEST_F(PickerFixture, CloseRequestToTheDropDownIsDropped) {
 TEST_F(PickerFixture, PressAfterKeyboardOpeningStillEndsClosed) {
     OpenByKey();
     EXPECT_FALSE(picker->IsDroppedDownFlag()); // only a press sets it
-    QTest::mouseClick(picker, Qt::LeftButton, {}, OverButton());
-    EXPECT_TRUE(picker->IsDroppedDownFlag());
+    QCursor::setPos(picker->mapToGlobal(OverButton()));
     host->activateWindow();
+    QTest::mouseClick(picker, Qt::LeftButton, {}, OverButton());
     ASSERT_TRUE(WaitClosed());
+    QTest::qWait(50);
+    EXPECT_FALSE(list->isVisible());
     EXPECT_FALSE(picker->IsDroppedDownFlag());
 }
 
@@ -202,6 +291,25 @@ TEST_F(PickerFixture, EscapeKeepsTypedTextWhenNothingWasChosen) {
     ASSERT_TRUE(WaitClosed());
     EXPECT_EQ(picker->currentText(), QStringLiteral("xyz"));
     EXPECT_EQ(picker->count(), 0);
+}
+
+// The chosen row's SSID bytes stand for the combo while it shows that row's text;
+// typed text stands for its own UTF-8.
+TEST_F(PickerFixture, SsidBytesAreTheChosenRowsWhileItsTextShows) {
+    const QByteArray latin("Caf\xE9", 4);
+    list->SetItemText(2, 0, QStringLiteral("Caf\\xE9"));
+    ASSERT_TRUE(list->SetItemSsid(2, latin));
+    OpenByKey();
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_TRUE(WaitClosed());
+    EXPECT_EQ(picker->currentText(), QStringLiteral("Caf\\xE9"));
+    EXPECT_EQ(picker->SsidBytes(), latin);
+    picker->setEditText(QStringLiteral("Café"));
+    EXPECT_EQ(picker->SsidBytes(), QStringLiteral("Café").toUtf8());
+    picker->SetChosenText(QStringLiteral("Other"));
+    EXPECT_EQ(picker->SsidBytes(), QByteArray("Other"));
 }
 
 TEST_F(PickerFixture, ChosenTextKeepsItsDataAndStaysTheOnlyEntry) {

@@ -87,7 +87,7 @@ struct HorizontalGeometry {
 };
 
 TEST_F(BarFixture, HorizontalGeometryTable) {
-    Build(3, 750); // 450 pixels more than the list is wide
+    Build(3, 738); // 450 pixels more than the list shows beside its 12-pixel bar
     ASSERT_EQ(list->GetScrollLimit(Qt::Horizontal), 450);
     const HorizontalGeometry cases[] = {
         {300, Edges(0, 0, 26, 20), Edges(274, 0, 300, 20), 25, 249},
@@ -118,7 +118,7 @@ TEST_F(BarFixture, SyncThumbWorkedExamples) {
     vbar->SyncThumb();
     EXPECT_EQ(vbar->ThumbTop(), 138);
 
-    Build(3, 750);
+    Build(3, 738);
     hbar->resize(300, 12);
     list->horizontalScrollBar()->setValue(450);
     hbar->SyncThumb();
@@ -158,7 +158,7 @@ TEST_F(BarFixture, PiecesAreDrawnInPlace) {
     const QImage empty = vbar->grab().toImage();
     EXPECT_EQ(Pixel(empty, 4, 36 + 8), SkinBitmap(243).pixelColor(4, 0));
 
-    Build(3, 750);
+    Build(3, 738);
     hbar->resize(300, 12);
     hbar->SyncThumb(); // thumb at 25
     const QImage h = hbar->grab().toImage();
@@ -238,7 +238,7 @@ TEST_F(BarFixture, TrackClickScrollsOnePage) {
 }
 
 TEST_F(BarFixture, HorizontalTrackAndArrowRelease) {
-    Build(3, 750);
+    Build(3, 738);
     hbar->SyncThumb();
     const int page = list->horizontalScrollBar()->pageStep();
     const int line = list->horizontalScrollBar()->singleStep();
@@ -271,7 +271,7 @@ TEST_F(BarFixture, DraggingTheThumbScrollsTheList) {
     QTest::mouseRelease(vbar, Qt::LeftButton, {}, QPoint(6, 400));
     EXPECT_EQ(VPos(), 10); // a drag's release scrolls no page
 
-    Build(3, 750);
+    Build(3, 738);
     hbar->resize(300, 12);
     hbar->SyncThumb();
     QTest::mousePress(hbar, Qt::LeftButton, {}, QPoint(hbar->ThumbLeft() + 13, 6));

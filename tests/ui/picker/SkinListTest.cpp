@@ -5,6 +5,7 @@
 
 #include <QHelpEvent>
 #include <QStandardItemModel>
+#include <QTextDocument>
 #include <QToolTip>
 
 #include <memory>
@@ -66,7 +67,7 @@ TEST_F(SkinListFixture, GroundBelowTheLastRowAndUnderUnselectedText) {
     const QImage shot = list->viewport()->grab().toImage();
     const int below = RowRect(2).bottom() + 20;
     ASSERT_LT(below, shot.height());
-    for (int x : {5, 150, 400, 550})
+    for (int x : {5, 150, 400, shot.width() - 1})
         EXPECT_EQ(Pixel(shot, x, below), kGround) << x;
 }
 
@@ -119,18 +120,38 @@ TEST_F(SkinListFixture, HeadingTooWideEndsWithEllipsis) {
     EXPECT_GT(inside, 0);
 }
 
+// What a tip shows, as the user reads it.
+QString ShownTip() {
+    QTextDocument shown;
+    shown.setHtml(QToolTip::text());
+    return shown.toPlainText();
+}
+
 TEST_F(SkinListFixture, InfoTipShowsTheFullTextOfACutOffCell) {
     list->header()->resizeSection(1, 40); // "Infrastructure" no longer fits
     const QPoint cutOff(list->columnViewportPosition(1) + 10, RowRect(0).center().y());
     QHelpEvent cutOffTip(QEvent::ToolTip, cutOff, list->viewport()->mapToGlobal(cutOff));
     QCoreApplication::sendEvent(list->viewport(), &cutOffTip);
     EXPECT_TRUE(QToolTip::isVisible());
-    EXPECT_EQ(QToolTip::text(), QStringLiteral("Infrastructure"));
+    EXPECT_EQ(ShownTip(), QStringLiteral("Infrastructure"));
 
     const QPoint fits(10, RowRect(0).center().y()); // "Net0" in a 200-pixel column
     QHelpEvent fitsTip(QEvent::ToolTip, fits, list->viewport()->mapToGlobal(fits));
     QCoreApplication::sendEvent(list->viewport(), &fitsTip);
     EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+}
+
+// An SSID comes from the air: markup in it is shown as the characters it is.
+TEST_F(SkinListFixture, InfoTipShowsMarkupAsText) {
+    const QString ssid = QStringLiteral("<b>Free</b> &amp; <img src=x> <a href=\"y\">wifi</a> with a long tail");
+    list->SetItemText(0, 0, ssid);
+    list->header()->resizeSection(0, 40);
+    const QPoint cell(10, RowRect(0).center().y());
+    QHelpEvent tip(QEvent::ToolTip, cell, list->viewport()->mapToGlobal(cell));
+    QCoreApplication::sendEvent(list->viewport(), &tip);
+    ASSERT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(ShownTip(), ssid);
+    QToolTip::hideText();
 }
 
 TEST(SkinListColumns, InsertColumnAndItemsFillTheReport) {
