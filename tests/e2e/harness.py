@@ -359,6 +359,19 @@ class WestonDesktop(Desktop):
     def start_window_manager(self):
         return self  # weston manages the X windows itself
 
+    def click(self, window, point, button=1, repeat=1):
+        # weston frames and places a new window a moment after it is mapped; a click
+        # aimed before that lands where the window was.
+        last = []
+
+        def settled():
+            info = self.info(window)
+            where = info and (info['x'], info['y'])
+            last.append(where)
+            return len(last) >= 3 and last[-1] == last[-2] == last[-3]
+        wait_for(settled, 10, 'the window to stay in place', interval=0.1)
+        super().click(window, point, button, repeat)
+
     def stop(self):
         _terminate(self.xvfb)
         self.host.stop()
