@@ -163,12 +163,24 @@ def wifi_connection(conn_id, ssid=None, security=None, extra=None):
     return dbus.Dictionary(settings, signature='sa{sv}')
 
 
+# Qt's D-Bus layer sometimes warns on standard error ("Trying to construct an instance
+# of an invalid type") while the stand-ins read the daemon's replies; the one line
+# each stand-in prints is its own message, so the Qt warnings are shown, not counted.
+QT_WARNING = re.compile(r'^Trying to construct an instance of an invalid type, type id: \d+\n', re.M)
+
+
 def run_as(argv, env, user=None, stdin_text=None):
-    '''Runs argv (as root, or as `user`), returning (exit code, output).'''
+    '''Runs argv (as root, or as `user`), returning (exit code, output without Qt's
+    type warnings).'''
     if user is not None:
         argv = ['setpriv', f'--reuid={user.pw_uid}', f'--regid={user.pw_gid}', '--clear-groups', '--', *argv]
     result = subprocess.run(argv, env=env, input=stdin_text, capture_output=True, text=True, timeout=60)
-    return result.returncode, result.stdout + result.stderr
+    output = result.stdout + result.stderr
+    warnings = QT_WARNING.findall(output)
+    if warnings:
+        program = os.path.basename(argv[0] if user is None else argv[5])
+        print(f'{program}: Qt warned: {" ".join(line.strip() for line in warnings)}', flush=True)
+    return result.returncode, QT_WARNING.sub('', output)
 
 
 def netsh_set_key(case, nm, name, key, user=None):
