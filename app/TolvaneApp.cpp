@@ -1,5 +1,6 @@
 #include "TolvaneApp.h"
 
+#include "app/QtPlatformChoice.h"
 #include "log/LogFile.h"
 #include "ui/dialogs/TolvaneDlg.h"
 
@@ -14,6 +15,7 @@ bool CTolvaneApp::InitInstance() {
 
     // The banner is the first entry of every run.
     CLogFile::Instance().WriteStartBanner();
+    CQtPlatformChoice::LogApplied();
 
     {
         CTolvaneDlg dialog;

@@ -312,6 +312,81 @@ def dark_runs(row, limit=110, narrowest=3):
     return runs
 
 
+class WestonDesktop(Desktop):
+    '''weston with XWayland: the X display a Wayland session offers its X clients,
+    with weston managing the X windows. weston draws into a window of a private Xvfb
+    (its X11 back end) rather than headless: only a compositor with a seat gives
+    XWayland a pointer and keyboard for xdotool's XTEST input (headless, XWayland
+    ignores the pointer moves and crashes on a warp). Pictures of the whole screen
+    come from that Xvfb.'''
+
+    def start(self):
+        host = Desktop(self.workdir).start()
+        self.host = host
+        self.runtime = os.path.join(self.workdir, 'weston-runtime')
+        os.makedirs(self.runtime, mode=0o700, exist_ok=True)
+        # XWayland's socket folder, which only a running X server would have made.
+        if not os.path.isdir('/tmp/.X11-unix'):
+            os.makedirs('/tmp/.X11-unix', exist_ok=True)
+            os.chmod('/tmp/.X11-unix', 0o1777)
+        self.socket = f'tolvane-e2e-{os.getpid()}'
+        log_path = os.path.join(self.workdir, 'weston.log')
+        env = dict(host.env, XDG_RUNTIME_DIR=self.runtime)
+        env.pop('WAYLAND_DISPLAY', None)
+        self.xvfb = subprocess.Popen(
+            ['weston', '--backend=x11-backend.so', '--use-pixman', '--xwayland', '--idle-time=0',
+             '--width=1024', '--height=768', f'--socket={self.socket}', f'--log={log_path}'],
+            env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=open(os.path.join(self.workdir, 'weston.err'), 'wb'))
+
+        def listening():
+            check(self.xvfb.poll() is None, f'weston ended with {self.xvfb.returncode} (see weston.log)')
+            try:
+                with open(log_path, encoding='utf-8', errors='replace') as log:
+                    found = re.search(r'xserver listening on display (:\d+)', log.read())
+            except FileNotFoundError:
+                return None
+            return found and found.group(1)
+        self.display = wait_for(listening, 30, "weston's X server")
+        # A Wayland session's programs see both displays (the Wayland one by its full
+        # path, as they get runtime folders of their own) and the session type.
+        self.env = dict(env, DISPLAY=self.display, WAYLAND_DISPLAY=os.path.join(self.runtime, self.socket),
+                        XDG_SESSION_TYPE='wayland')
+        self.env.pop('XDG_RUNTIME_DIR')
+        wait_for(lambda: self._run(['xdpyinfo']).returncode == 0, 30, 'XWayland')
+        return self
+
+    def start_window_manager(self):
+        return self  # weston manages the X windows itself
+
+    def click(self, window, point, button=1, repeat=1):
+        # weston frames and places a new window a moment after it is mapped; a click
+        # aimed before that lands where the window was.
+        last = []
+
+        def settled():
+            info = self.info(window)
+            where = info and (info['x'], info['y'])
+            last.append(where)
+            return len(last) >= 3 and last[-1] == last[-2] == last[-3]
+        wait_for(settled, 10, 'the window to stay in place', interval=0.1)
+        super().click(window, point, button, repeat)
+
+    def stop(self):
+        _terminate(self.xvfb)
+        self.host.stop()
+
+    def shoot(self, path, window=None, frame=False):
+        if window is not None:
+            return super().shoot(path, window, frame)
+        return self.host.shoot(path)
+
+
+# The desktop the cases run on: Xvfb, or with TOLVANE_E2E_DESKTOP=weston-xwayland the
+# X server (XWayland) of a Wayland compositor.
+DESKTOPS = {'xvfb': Desktop, 'weston-xwayland': WestonDesktop}
+
+
 class SimulatedWifi:
     '''scripts/sim-wifi on a private bus, with its state read back over D-Bus.'''
 
@@ -485,7 +560,9 @@ class Case:
         self.desktop = None
 
     def __enter__(self):
-        self.desktop = Desktop(self.workdir).start()
+        kind = os.environ.get('TOLVANE_E2E_DESKTOP', 'xvfb')
+        check(kind in DESKTOPS, f'TOLVANE_E2E_DESKTOP={kind}: not one of {sorted(DESKTOPS)}')
+        self.desktop = DESKTOPS[kind](self.workdir).start()
         self._cleanup.append(self.desktop.stop)
         return self
 

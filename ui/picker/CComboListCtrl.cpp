@@ -3,6 +3,7 @@
 #include "ui/picker/CListComboBox.h"
 #include "ui/picker/CSkinHeaderCtrl.h"
 #include "ui/picker/DropRect.h"
+#include "ui/picker/DropWindowFlags.h"
 #include "ui/picker/ListStyles.h"
 #include "ui/picker/PickerMessages.h"
 
@@ -17,7 +18,7 @@ CComboListCtrl::CComboListCtrl(QWidget* parent) : CSkinListCtrl(parent) {}
 
 void CComboListCtrl::CreateDropWindow(QWidget* owner) {
     // A bordered pop-up owned by the main window, not shown yet.
-    setParent(owner, Qt::Tool | Qt::FramelessWindowHint);
+    setParent(owner, CDropWindowFlags::List());
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setLineWidth(1);
     QPalette pal = palette();
@@ -107,4 +108,8 @@ void CComboListCtrl::closeEvent(QCloseEvent* event) {
     // Alt+F4 reaches an X11 pop-up as the window manager's close request; like
     // the key itself it is dropped. Losing the focus is what closes the drop-down.
     event->ignore();
+    // A pop-up (Wayland, XWayland) is closed by a click elsewhere instead, and is
+    // already gone from the screen: the combo closes the drop-down as on focus loss.
+    if (CDropWindowFlags::ListIsPopup() && m_pCombo)
+        QCoreApplication::postEvent(m_pCombo, new QEvent(UWM_DROPLIST_CLOSED));
 }

@@ -1,0 +1,209 @@
+#!/usr/bin/python3
+'''The Debian package as a user's machine meets it: built with cpack from the build
+tree, checked by the distribution's validators, installed with apt-get, started from
+/usr/bin/tolvane as an ordinary user over the simulated Wi-Fi environment, and purged.
+
+    package_cases.py CASE BIN_DIR SOURCE_DIR OUTPUT_DIR
+
+Installing needs root (or sudo without a password); the package is purged again
+whatever happens, and a package left installed by an earlier run is purged first.
+'''
+
+import os
+import pwd
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.dont_write_bytecode = True  # nothing written into the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from harness import BANNER, CLOSE_BUTTON, LOG_NAME, MAIN_SIZE, _terminate, check, run_cases, wait_for  # noqa: E402
+
+PACKAGE = 'tolvane'
+PRIVATE_DIR = '/usr/lib/tolvane'
+HELPERS = ('tolvane', 'cmd', 'netsh', 'powershell', 'libCryptoReg.so')
+APPSTREAM_ID = 'org.example.tolvane'
+# Other packages may hold the apt lock for a while (unattended upgrades, a CI step).
+APT_OPTIONS = ['-o', 'DPkg::Lock::Timeout=300', '-y', '-q']
+USER = 'nobody'
+
+
+def run(argv, what=None, ok=(0,), **kwargs):
+    result = subprocess.run(argv, stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=600, **kwargs)
+    check(result.returncode in ok,
+          f'{what or " ".join(argv)} failed ({result.returncode}):\n{result.stdout}{result.stderr}')
+    return result
+
+
+def as_root(argv):
+    if os.geteuid() == 0:
+        return argv
+    check(shutil.which('sudo') is not None, 'installing the package needs root or sudo')
+    return ['sudo', '-n', *argv]
+
+
+def installed():
+    result = subprocess.run(['dpkg-query', '-W', '-f=${Status}', PACKAGE], capture_output=True, text=True)
+    return result.returncode == 0 and 'install ok installed' in result.stdout
+
+
+def purge():
+    run(as_root(['apt-get', 'purge', *APT_OPTIONS, PACKAGE]), 'apt-get purge')
+
+
+def build_package(case, build_dir):
+    out_dir = os.path.join(case.workdir, 'package')
+    result = run(['cpack', '-G', 'DEB', '--config', os.path.join(build_dir, 'CPackConfig.cmake'), '-B', out_dir],
+                 cwd=build_dir)
+    found = re.search(r'^CPack: - package: (.*) generated\.$', result.stdout, re.M)
+    check(found, f'cpack named no package:\n{result.stdout}')
+    path = found.group(1)
+    version = run(['dpkg-deb', '-f', path, 'Version']).stdout.strip()
+    check(os.path.basename(path) == f'{PACKAGE}_{version}_amd64.deb', f'unexpected package name {path}')
+    case.step(f'built {os.path.basename(path)}')
+    return path
+
+
+def readme_captions(source_dir):
+    '''The screenshot captions the README shows for the main window's pictures.'''
+    with open(os.path.join(source_dir, 'README.md'), encoding='utf-8') as readme:
+        return dict((image, caption) for caption, image in re.findall(r'!\[([^\]]+)\]\(docs/([^)]+)\)', readme.read()))
+
+
+def check_contents(case, deb):
+    tree = os.path.join(case.workdir, 'tree')
+    run(['dpkg-deb', '-x', deb, tree])
+    for name in HELPERS:
+        check(os.path.isfile(os.path.join(tree, PRIVATE_DIR[1:], name)), f'{PRIVATE_DIR}/{name} is not packaged')
+    launcher = os.path.join(tree, 'usr/bin/tolvane')
+    check(os.access(launcher, os.X_OK), '/usr/bin/tolvane is missing or not executable')
+    for size in ('48x48', '256x256'):
+        check(os.path.isfile(os.path.join(tree, f'usr/share/icons/hicolor/{size}/apps/tolvane.png')),
+              f'the {size} icon is not packaged')
+    desktop = os.path.join(tree, 'usr/share/applications/tolvane.desktop')
+    metainfo = os.path.join(tree, f'usr/share/metainfo/{APPSTREAM_ID}.metainfo.xml')
+    run(['desktop-file-validate', desktop])
+    run(['appstreamcli', 'validate', '--no-net', metainfo])
+    with open(metainfo, encoding='utf-8') as xml:
+        text = xml.read()
+    shots = re.findall(r'<image>[^<]*/([^/<]+)</image>\s*<caption>([^<]+)</caption>', text)
+    check(shots, 'the AppStream metadata lists no screenshots')
+    captions = readme_captions(case.source_dir)
+    for image, caption in shots:
+        check(captions.get(image) == caption,
+              f'screenshot {image}: caption "{caption}", the README says "{captions.get(image)}"')
+
+    depends = run(['dpkg-deb', '-f', deb, 'Depends']).stdout
+    for needed in ('network-manager', 'fonts-noto-cjk', 'libqt6widgets6', 'libsodium23', 'libsqlite3-0'):
+        check(re.search(rf'(^|[ ,]){re.escape(needed)}([ ,(]|$)', depends.strip()),
+              f'Depends lacks {needed}: {depends.strip()}')
+
+    # Errors fail; warnings and notes are printed for whoever reads the output.
+    result = run(['lintian', '--fail-on', 'error', '--no-tag-display-limit', deb], 'lintian')
+    if result.stdout.strip():
+        print(result.stdout, end='')
+    case.step('contents, desktop entry, AppStream metadata and lintian pass')
+
+
+class User:
+    '''An ordinary account (nobody) with a fresh home, runtime folder and state.'''
+
+    def __init__(self, name):
+        account = pwd.getpwnam(name)
+        self.uid, self.gid = account.pw_uid, account.pw_gid
+        self.root = tempfile.mkdtemp(prefix='tolvane-package-user-')
+        os.chmod(self.root, 0o755)
+        self.home = self._folder('home')
+        self.runtime = self._folder('runtime')
+
+    def _folder(self, name):
+        path = os.path.join(self.root, name)
+        os.makedirs(path, mode=0o700)
+        os.chown(path, self.uid, self.gid)
+        return path
+
+    def argv(self, argv):
+        return ['setpriv', f'--reuid={self.uid}', f'--regid={self.gid}', '--clear-groups', '--reset-env', '--',
+                *argv]
+
+    def remove(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+def run_installed(case, sim, user, env_extra, log_path, label):
+    '''Starts /usr/bin/tolvane as the user, waits for its window and its log, closes it.'''
+    env = {'PATH': '/usr/local/bin:/usr/bin:/bin', 'HOME': user.home, 'XDG_RUNTIME_DIR': user.runtime,
+           'DISPLAY': case.desktop.display, 'DBUS_SYSTEM_BUS_ADDRESS': sim.address, 'LANG': 'C.UTF-8',
+           **env_extra}
+    err_path = os.path.join(case.workdir, f'{label}.err')
+    # setpriv --reset-env sets HOME and PATH from the account; env(1) puts ours back.
+    argv = user.argv(['env', *[f'{key}={value}' for key, value in env.items()], '/usr/bin/tolvane'])
+    process = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=open(os.path.join(case.workdir, f'{label}.out'), 'wb'),
+                               stderr=open(err_path, 'wb'))
+    try:
+        def main_window():
+            check(process.poll() is None, f'/usr/bin/tolvane ended with {process.returncode} (see {label}.err)')
+            for window in case.desktop.search('--class', PACKAGE):
+                info = case.desktop.info(window)
+                if info and (info['width'], info['height']) == MAIN_SIZE:
+                    return window
+            return None
+        main = wait_for(main_window, 30, 'the installed program\'s main window')
+        case.shoot(label)
+        wait_for(lambda: os.path.isfile(log_path) and BANNER in open(log_path, encoding='utf-8').read(), 15,
+                 f'the log at {log_path}')
+        check(os.stat(log_path).st_uid == user.uid, f'{log_path} is not owned by {USER}')
+        check(not os.path.exists(os.path.join(PRIVATE_DIR, LOG_NAME)), f'a log appeared in {PRIVATE_DIR}')
+        case.desktop.click(main, CLOSE_BUTTON)
+        code = wait_for(lambda: process.poll() is not None and [process.returncode], 15, 'the program to end')[0]
+        check(code == 0, f'/usr/bin/tolvane ended with {code}')
+        case.step(f'{label}: window up, log at {log_path}, closed')
+    finally:
+        _terminate(process)
+
+
+def install_run_remove(case):
+    deb = build_package(case, os.path.dirname(case.bin_dir.rstrip('/')))
+    check_contents(case, deb)
+
+    if installed():
+        case.step('purging a tolvane package left installed earlier')
+        purge()
+    user = User(USER)
+    case._cleanup.append(user.remove)
+    files = []
+    try:
+        run(as_root(['apt-get', 'install', *APT_OPTIONS, '--no-install-recommends', os.path.abspath(deb)]),
+            'apt-get install')
+        check(installed(), 'dpkg does not list tolvane as installed')
+        files = [line for line in run(['dpkg-query', '-L', PACKAGE]).stdout.splitlines() if line.strip()]
+        case.step(f'installed {len(files)} paths')
+
+        sim = case.sim('default.json')
+        # Installed under /usr, where the user may not write, the log goes to the user's
+        # state folder: $XDG_STATE_HOME when set, else ~/.local/state.
+        state_home = os.path.join(user.root, 'state')
+        os.makedirs(state_home, mode=0o700)
+        os.chown(state_home, user.uid, user.gid)
+        for label, extra, log_path in (
+                ('default-state-home', {}, os.path.join(user.home, '.local', 'state', 'Tolvane', LOG_NAME)),
+                ('xdg-state-home', {'XDG_STATE_HOME': state_home}, os.path.join(state_home, 'Tolvane', LOG_NAME))):
+            run_installed(case, sim, user, extra, log_path, label)
+    finally:
+        if installed():
+            purge()
+    check(not installed(), 'tolvane is still installed after apt-get purge')
+    left = [path for path in files if os.path.lexists(path) and not os.path.isdir(path)]
+    check(not left, f'apt-get purge left files behind: {left}')
+    for folder in (PRIVATE_DIR, '/usr/share/doc/tolvane'):
+        check(not os.path.exists(folder), f'apt-get purge left {folder} behind')
+    case.step('purged; nothing left behind')
+
+
+CASES = {'install_run_remove': install_run_remove}
+
+if __name__ == '__main__':
+    run_cases(CASES, sys.argv)

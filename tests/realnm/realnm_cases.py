@@ -1,0 +1,424 @@
+#!/usr/bin/python3
+'''The program, the network-command stand-ins and their NetworkManager client against
+the real NetworkManager daemon (scripts/real-nm: namespaces of its own, a private
+bus set up like the system bus, no Wi-Fi device). What the daemon stores is read back
+with its own calls (GetSettings, GetSecrets), as root.
+
+    realnm_cases.py CASE BIN_DIR SOURCE_DIR OUTPUT_DIR
+
+Needs root: the daemon runs in new namespaces.
+'''
+
+import hashlib
+import os
+import pwd
+import re
+import subprocess
+import sys
+import uuid
+
+import dbus
+
+sys.dont_write_bytecode = True  # nothing written into the source tree
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(os.path.dirname(HERE), 'e2e'))
+
+from harness import BANNER, CLOSE_BUTTON, _terminate, check, run_cases, wait_for  # noqa: E402
+
+NM = 'org.freedesktop.NetworkManager'
+NM_PATH = '/org/freedesktop/NetworkManager'
+SETTINGS_PATH = '/org/freedesktop/NetworkManager/Settings'
+PROPERTIES = 'org.freedesktop.DBus.Properties'
+CONNECTION = 'org.freedesktop.NetworkManager.Settings.Connection'
+WIRELESS = '802-11-wireless'
+SECURITY = '802-11-wireless-security'
+NOBODY = pwd.getpwnam('nobody')
+LOOPBACK = 32  # NM_DEVICE_TYPE_LOOPBACK
+NO_SECRETS = 'org.freedesktop.NetworkManager.AgentManager.NoSecrets'
+
+
+class RealNetworkManager:
+    '''scripts/real-nm, and the daemon's own view of its connections.'''
+
+    def __init__(self, case):
+        self.case = case
+        self.stderr_path = os.path.join(case.workdir, 'real-nm.err')
+        self.process = subprocess.Popen([os.path.join(case.source_dir, 'scripts', 'real-nm')],
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                        stderr=open(self.stderr_path, 'wb'), text=True)
+        lines = {}
+        while 'DBUS_SYSTEM_BUS_ADDRESS' not in lines:
+            line = self.process.stdout.readline()
+            if not line:
+                break
+            key, _, value = line.strip().partition('=')
+            lines[key] = value
+        check('DBUS_SYSTEM_BUS_ADDRESS' in lines, f'scripts/real-nm did not start:\n{self.log_tail()}')
+        self.address = lines['DBUS_SYSTEM_BUS_ADDRESS']
+        self.root = lines['REAL_NM_ROOT']
+        self.bus = dbus.bus.BusConnection(self.address)
+        case._cleanup.append(self.stop)
+
+    def log_tail(self, lines=30):
+        with open(self.stderr_path, encoding='utf-8', errors='replace') as log:
+            return ''.join(log.readlines()[-lines:])
+
+    def stop(self):
+        if self.bus is not None:
+            self.bus.close()
+            self.bus = None
+        _terminate(self.process, grace=20)
+        return self.process.returncode
+
+    def _object(self, path):
+        return self.bus.get_object(NM, path)
+
+    def manager_property(self, name):
+        return self._object(NM_PATH).Get(NM, name, dbus_interface=PROPERTIES, timeout=10)
+
+    def devices(self):
+        '''(interface, device type) of every device the daemon has.'''
+        found = []
+        for path in self._object(NM_PATH).GetAllDevices(dbus_interface=NM, timeout=10):
+            device = self._object(path)
+            found.append((str(device.Get(NM + '.Device', 'Interface', dbus_interface=PROPERTIES)),
+                          int(device.Get(NM + '.Device', 'DeviceType', dbus_interface=PROPERTIES))))
+        return found
+
+    def add(self, settings):
+        return self._object(SETTINGS_PATH).AddConnection(settings, dbus_interface=NM + '.Settings', timeout=10)
+
+    def connections(self):
+        '''{id: path} of the saved Wi-Fi connections (the daemon keeps one of its own
+        for the loopback interface).'''
+        paths = self._object(SETTINGS_PATH).ListConnections(dbus_interface=NM + '.Settings', timeout=10)
+        found = {}
+        for path in paths:
+            general = self.settings(path)['connection']
+            if general['type'] == WIRELESS:
+                found[str(general['id'])] = str(path)
+        return found
+
+    def settings(self, path):
+        return self._object(path).GetSettings(dbus_interface=CONNECTION, timeout=10)
+
+    def secrets(self, path, setting=SECURITY):
+        '''What the daemon itself holds as the connection's secrets (asked as root).'''
+        try:
+            return self._object(path).GetSecrets(setting, dbus_interface=CONNECTION, timeout=10).get(setting, {})
+        except dbus.exceptions.DBusException as error:
+            # The daemon's answer for a setting that holds no secret at all.
+            if error.get_dbus_name() == NO_SECRETS:
+                return {}
+            raise AssertionError(f'GetSecrets({setting}) on {path} failed: {error}')
+
+    def record(self, conn_id):
+        '''The connection's settings with its secrets merged in, as plain Python values.'''
+        path = self.connections().get(conn_id)
+        if path is None:
+            return None
+        merged = {name: dict(values) for name, values in self.settings(path).items()}
+        if SECURITY in merged:
+            merged[SECURITY].update(self.secrets(path))
+        if '802-1x' in merged:
+            merged['802-1x'].update(self.secrets(path, '802-1x'))
+        return plain(merged)
+
+
+def plain(value):
+    '''dbus values as plain Python ones, byte arrays as bytes.'''
+    if isinstance(value, dbus.Array) and value.signature == 'y':
+        return bytes(value)
+    if isinstance(value, (dbus.Array, list)):
+        return [plain(item) for item in value]
+    if isinstance(value, (dbus.Dictionary, dict)):
+        return {str(key): plain(item) for key, item in value.items()}
+    if isinstance(value, dbus.Boolean):
+        return bool(value)
+    if isinstance(value, (dbus.String, dbus.ObjectPath)):
+        return str(value)
+    if isinstance(value, (dbus.Byte, dbus.Int16, dbus.Int32, dbus.Int64, dbus.UInt16, dbus.UInt32, dbus.UInt64)):
+        return int(value)
+    return value
+
+
+def wifi_connection(conn_id, ssid=None, security=None, extra=None):
+    '''An a{sa{sv}} Wi-Fi connection as a client would add it.'''
+    settings = {
+        'connection': dbus.Dictionary({'id': conn_id, 'type': WIRELESS, 'uuid': str(uuid.uuid4()),
+                                       'autoconnect': dbus.Boolean(False)}, signature='sv'),
+        WIRELESS: dbus.Dictionary({'ssid': dbus.ByteArray((ssid or conn_id).encode()), 'mode': 'infrastructure'},
+                                  signature='sv'),
+        'ipv4': dbus.Dictionary({'method': 'auto'}, signature='sv'),
+        'ipv6': dbus.Dictionary({'method': 'auto'}, signature='sv'),
+    }
+    if security is not None:
+        settings[SECURITY] = dbus.Dictionary(security, signature='sv')
+        settings[WIRELESS]['security'] = SECURITY
+    for name, values in (extra or {}).items():
+        if name in settings:
+            settings[name].update(values)
+        else:
+            settings[name] = dbus.Dictionary(values, signature='sv')
+    return dbus.Dictionary(settings, signature='sa{sv}')
+
+
+# Qt's D-Bus layer sometimes warns on standard error ("Trying to construct an instance
+# of an invalid type") while the stand-ins read the daemon's replies; the one line
+# each stand-in prints is its own message, so the Qt warnings are shown, not counted.
+QT_WARNING = re.compile(r'^Trying to construct an instance of an invalid type, type id: \d+\n', re.M)
+
+
+def run_as(argv, env, user=None, stdin_text=None):
+    '''Runs argv (as root, or as `user`), returning (exit code, output without Qt's
+    type warnings).'''
+    if user is not None:
+        argv = ['setpriv', f'--reuid={user.pw_uid}', f'--regid={user.pw_gid}', '--clear-groups', '--', *argv]
+    result = subprocess.run(argv, env=env, input=stdin_text, capture_output=True, text=True, timeout=60)
+    output = result.stdout + result.stderr
+    warnings = QT_WARNING.findall(output)
+    if warnings:
+        program = os.path.basename(argv[0] if user is None else argv[5])
+        print(f'{program}: Qt warned: {" ".join(line.strip() for line in warnings)}', flush=True)
+    return result.returncode, QT_WARNING.sub('', output)
+
+
+def netsh_set_key(case, nm, name, key, user=None):
+    '''The restart's key step: the key on netsh's standard input, never on its command line.'''
+    env = {'PATH': '/usr/bin:/bin', 'DBUS_SYSTEM_BUS_ADDRESS': nm.address, 'LANG': 'C.UTF-8'}
+    return run_as([os.path.join(case.bin_dir, 'netsh'), 'wlan', 'set', 'profileparameter', f'name={name}',
+                   'keyMaterial=*', 'connectionmode=auto'], env, user, key)
+
+
+# ----- the machine's networking, before and after
+
+def host_snapshot():
+    '''Everything of the machine's networking a daemon could change.'''
+    def command(*argv):
+        text = subprocess.run(argv, capture_output=True, text=True, timeout=30).stdout
+        # Address lifetimes count down on their own.
+        return re.sub(r'(valid|preferred)_lft \S+', r'\1_lft -', text)
+
+    def files(folder):
+        found = {}
+        for root, _, names in os.walk(folder):
+            for name in sorted(names):
+                path = os.path.join(root, name)
+                try:
+                    with open(path, 'rb') as content:
+                        found[path] = hashlib.sha256(content.read()).hexdigest()
+                except OSError as error:
+                    found[path] = str(error)
+        return found
+
+    with open('/etc/resolv.conf', 'rb') as resolv:
+        resolv_text = resolv.read()
+    return {
+        'links': command('ip', '-d', 'link', 'show'),
+        'addresses': command('ip', 'address', 'show'),
+        'routes4': command('ip', '-4', 'route', 'show', 'table', 'all'),
+        'routes6': command('ip', '-6', 'route', 'show', 'table', 'all'),
+        'rules': command('ip', 'rule', 'show'),
+        'resolv.conf': resolv_text,
+        'hostname': os.uname().nodename,
+        'etc-nm': files('/etc/NetworkManager'),
+        'var-lib-nm': files('/var/lib/NetworkManager'),
+    }
+
+
+def compare_snapshots(before, after, when):
+    for key in before:
+        check(before[key] == after[key], f'{when}, the machine\'s {key} changed:\nbefore: {before[key]}\nafter: {after[key]}')
+
+
+def processes_on(address_part):
+    '''Processes whose environment names the given bus: what real-nm started.'''
+    found = []
+    for pid in filter(str.isdigit, os.listdir('/proc')):
+        try:
+            with open(f'/proc/{pid}/environ', 'rb') as environ:
+                if address_part.encode() in environ.read():
+                    found.append(int(pid))
+        except OSError:
+            pass
+    return found
+
+
+# ----- cases
+
+def host_untouched(case):
+    before = host_snapshot()
+    nm = RealNetworkManager(case)
+    version = str(nm.manager_property('Version'))
+    check(version.startswith('1.42'), f'NetworkManager {version} answers, not 1.42')
+    devices = nm.devices()
+    check(devices == [('lo', LOOPBACK)], f'the daemon sees devices besides its own loopback: {devices}')
+    check(not nm.manager_property('Startup'), 'the daemon is still starting')
+    compare_snapshots(before, host_snapshot(), 'while the daemon runs')
+    case.step(f'NetworkManager {version} runs on {nm.address}; the machine is untouched')
+
+    nm.add(wifi_connection('Untouched', security={'key-mgmt': 'wpa-psk', 'psk': 'untouched-key'}))
+    check(os.listdir(os.path.join(nm.root, 'etc', 'system-connections')),
+          'the connection file did not land in the run\'s own folder')
+    check(processes_on(nm.root), 'no process runs on the private bus')
+    code = nm.stop()
+    check(code == 0, f'scripts/real-nm ended with {code}')
+    check(not os.path.exists(nm.root), f'{nm.root} was left behind')
+    wait_for(lambda: not processes_on(nm.root), 10, 'the daemon and its bus to end')
+    compare_snapshots(before, host_snapshot(), 'after the daemon stopped')
+    case.step('stopped: processes and files gone, the machine as before')
+
+
+def inventory(case):
+    '''The whole program at start-up against a daemon without Wi-Fi.'''
+    nm = RealNetworkManager(case)
+    program = case.program()
+    program.start(nm.address)
+    program.wait_main(timeout=30)
+
+    def inventory_logged():
+        text = program.this_run_log()
+        return 'Current Index: 0' in text and text
+    log = wait_for(inventory_logged, 20, 'the inventory in the log')
+    check('[INFO]: Num Entries: 0\n' in log, f'the log does not count zero interfaces:\n{log}')
+    check('[ERROR]' not in log, f'the inventory logged an error:\n{log}')
+    case.desktop.click(program.main, CLOSE_BUTTON)
+    code = program.wait_exit()
+    check(code == 0, f'the program ended with {code}: {program.outputs()}')
+    check(BANNER in program.log_text(), 'the log has no start banner')
+    case.step('no Wi-Fi interface: counted in the log, the window came up and closed')
+
+
+# The key step against the daemon: (label, connection added first or None, the name
+# netsh is given, the key, netsh's exit code, what the daemon must hold afterwards as
+# (connection id, SSID, key-mgmt, psk) or None when it must be unchanged).
+PSK = {'key-mgmt': 'wpa-psk', 'psk': 'old-psk-key-1'}
+KEY_63 = 'k' * 63
+KEY_HEX = '0123456789abcdef' * 4
+PROFILE_TABLE = [
+    ('psk updated', wifi_connection('Home', security=PSK), 'Home', 'new-home-key', 0,
+     ('Home', b'Home', 'wpa-psk', 'new-home-key')),
+    ('63 characters', wifi_connection('Long', security=PSK), 'Long', KEY_63, 0, ('Long', b'Long', 'wpa-psk', KEY_63)),
+    ('64 hex digits', wifi_connection('Hex', security=PSK), 'Hex', KEY_HEX, 0, ('Hex', b'Hex', 'wpa-psk', KEY_HEX)),
+    ('7 characters refused', wifi_connection('Short', security=PSK), 'Short', 'seven77', 1, None),
+    ('64 non-hex refused', wifi_connection('NotHex', security=PSK), 'NotHex', 'z' * 64, 1, None),
+    ('65 characters refused', wifi_connection('TooLong', security=PSK), 'TooLong', 'k' * 65, 1, None),
+    ('open network', wifi_connection('Cafe'), 'Cafe', 'cafe-key-2', 0, ('Cafe', b'Cafe', 'wpa-psk', 'cafe-key-2')),
+    ('WEP network', wifi_connection('OldAp', security={'key-mgmt': 'none', 'wep-key0': 'abcde', 'wep-key-type': 1}),
+     'OldAp', 'wep-to-psk-1', 0, ('OldAp', b'OldAp', 'wpa-psk', 'wep-to-psk-1')),
+    ('SAE network', wifi_connection('Wpa3', security={'key-mgmt': 'sae', 'psk': 'old-sae-key'}), 'Wpa3',
+     'new-sae-key', 0, ('Wpa3', b'Wpa3', 'sae', 'new-sae-key')),
+    ('802.1X network', wifi_connection('Corp', security={'key-mgmt': 'wpa-eap'},
+                                       extra={'802-1x': {'eap': dbus.Array(['peap'], signature='s'),
+                                                         'identity': 'alice', 'password': 'eap-secret',
+                                                         'phase2-auth': 'mschapv2'}}),
+     'Corp', 'corp-psk-key', 0, ('Corp', b'Corp', 'wpa-psk', 'corp-psk-key')),
+    ('new connection', None, 'Fresh', 'fresh-key-1', 0, ('Fresh', b'Fresh', 'wpa-psk', 'fresh-key-1')),
+    ('id differs from SSID', wifi_connection('Office profile', ssid='OfficeNet', security=PSK), 'Office profile',
+     'office-key-9', 0, ('Office profile', b'OfficeNet', 'wpa-psk', 'office-key-9')),
+    ("another user's private connection",
+     wifi_connection('Private', security=PSK,
+                     extra={'connection': {'permissions': dbus.Array(['user:daemon:'], signature='s')}}),
+     'Private', 'private-key-3', 0, ('Private', b'Private', 'wpa-psk', 'private-key-3')),
+]
+
+
+def profileparameter(case):
+    nm = RealNetworkManager(case)
+    for label, connection, *_ in PROFILE_TABLE:
+        if connection is not None:
+            nm.add(connection)
+    failures = []
+    for label, connection, name, key, want_code, want in PROFILE_TABLE:
+        before = nm.record(name)
+        code, output = netsh_set_key(case, nm, name, key)
+        after = nm.record(name)
+        problems = []
+        if code != want_code:
+            problems.append(f'netsh exit {code}, wanted {want_code}')
+        if output.count('\n') != 1:
+            problems.append('netsh did not print exactly one line')
+        if key in output:
+            problems.append('netsh printed the key')
+        if want is None:
+            if after != before:
+                problems.append('the refused key changed the connection')
+        elif after is None:
+            problems.append('the daemon has no such connection afterwards')
+        else:
+            got = (after['connection']['id'], after[WIRELESS]['ssid'], after.get(SECURITY, {}).get('key-mgmt'),
+                   after.get(SECURITY, {}).get('psk'))
+            if got != want:
+                problems.append(f'the daemon holds {got}, wanted {want}')
+            if not after['connection'].get('autoconnect', True):
+                problems.append('the connection does not connect automatically')
+            if connection is not None and after['connection']['uuid'] != before['connection']['uuid']:
+                problems.append('a new connection replaced the old one')
+        case.step(f'{label}: exit {code}: {output.strip()}' + (' -- ' + '; '.join(problems) if problems else ''))
+        if problems:
+            failures.append(label)
+    check(not failures, f'cases that went wrong: {failures}')
+    # One connection per row: nothing created twice, nothing lost.
+    check(len(nm.connections()) == len(PROFILE_TABLE), f'the daemon holds {sorted(nm.connections())}')
+
+
+def no_rights(case):
+    '''A user without rights: the daemon refuses, the stand-ins say so, nothing changes.'''
+    nm = RealNetworkManager(case)
+    nm.add(wifi_connection('Home', security=PSK))
+    nm.add(wifi_connection('Mine', security=PSK,
+                           extra={'connection': {'permissions': dbus.Array(['user:nobody:'], signature='s')}}))
+    before = {conn_id: nm.record(conn_id) for conn_id in ('Home', 'Mine')}
+    radio_before = bool(nm.manager_property('WirelessEnabled'))
+    for name in ('Home', 'Mine', 'Fresh'):
+        code, output = netsh_set_key(case, nm, name, 'nobody-key-1', user=NOBODY)
+        case.step(f'netsh as nobody on "{name}": exit {code}: {output.strip()}')
+        check(code == 1, f'netsh as nobody on "{name}" ended with {code}')
+        check(output.count('\n') == 1 and re.search(r'not authori[sz]ed|permission|privilege', output, re.I),
+              f'netsh as nobody did not say it lacks the rights: {output!r}')
+    env = {'DBUS_SYSTEM_BUS_ADDRESS': nm.address, 'LANG': 'C.UTF-8'}
+    code, output = run_as([os.environ['NM_RADIO_PROBE'], 'off'], env, NOBODY)
+    case.step(f'radio off as nobody: exit {code}: {output.strip()}')
+    check(code == 1 and re.search(r'not authori[sz]ed|permission', output, re.I),
+          f'switching the radio as nobody: exit {code}: {output!r}')
+    check(bool(nm.manager_property('WirelessEnabled')) == radio_before, 'the radio switched for nobody')
+    for conn_id, record in before.items():
+        check(nm.record(conn_id) == record, f'"{conn_id}" changed for nobody')
+    check(sorted(nm.connections()) == ['Home', 'Mine'], f'nobody created a connection: {sorted(nm.connections())}')
+
+
+def radio_switch(case):
+    '''The radio switch through the stand-ins' client, read back from the daemon and
+    from the state file it keeps across restarts.'''
+    nm = RealNetworkManager(case)
+    env = {'DBUS_SYSTEM_BUS_ADDRESS': nm.address, 'LANG': 'C.UTF-8'}
+    state_file = os.path.join(nm.root, 'var-lib', 'NetworkManager.state')
+    check(bool(nm.manager_property('WirelessEnabled')), 'the radio starts switched off')
+    for wanted, value in (('off', False), ('on', True), ('on', True)):
+        code, output = run_as([os.environ['NM_RADIO_PROBE'], wanted], env)
+        check(code == 0, f'radio {wanted}: exit {code}: {output}')
+        wait_for(lambda: bool(nm.manager_property('WirelessEnabled')) == value, 5, f'WirelessEnabled={value}')
+        wait_for(lambda: os.path.isfile(state_file) and
+                 f'WirelessEnabled={str(value).lower()}' in open(state_file, encoding='utf-8').read(),
+                 5, f'WirelessEnabled={value} in the daemon\'s state file')
+        case.step(f'radio {wanted}: the daemon says WirelessEnabled={value}')
+    # The adapter commands look for the Wi-Fi device first; there is none here.
+    code, output = run_as([os.path.join(case.bin_dir, 'netsh'), 'interface', 'set', 'interface', 'Wi-Fi',
+                           'disable'], dict(env, PATH='/usr/bin:/bin'))
+    case.step(f'netsh interface set interface Wi-Fi disable: exit {code}: {output.strip()}')
+    check(code == 1 and 'Wi-Fi' in output and output.count('\n') == 1, f'unexpected answer: {output!r}')
+    check(bool(nm.manager_property('WirelessEnabled')), 'a failed adapter command switched the radio')
+
+
+CASES = {
+    'host_untouched': host_untouched,
+    'inventory': inventory,
+    'profileparameter': profileparameter,
+    'no_rights': no_rights,
+    'radio_switch': radio_switch,
+}
+
+if __name__ == '__main__':
+    if os.geteuid() != 0:
+        sys.exit('realnm cases need root: the daemon runs in namespaces of its own')
+    run_cases(CASES, sys.argv)
