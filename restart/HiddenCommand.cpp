@@ -79,6 +79,9 @@ bool WaitPainting(const CChildProcess& child, int pidfd, Clock::time_point deadl
     }
     QTimer limit;
     limit.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early: the command would be stopped before
+    // its time was up.
+    limit.setTimerType(Qt::PreciseTimer);
     QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
     limit.start(MillisecondsUntil(deadline));
     loop.exec(QEventLoop::ExcludeUserInputEvents);

@@ -94,6 +94,8 @@ def recall_tom_and_jerry(case, program, sim, typed_first=None):
     wait_for(lambda: password_bullets(case, program) == len(typed_first), 10, 'the typed text in the field')
     drop_list = open_picker_by_mouse(case, program)
     choose_row_by_mouse(case, program, drop_list, TOM_AND_JERRY_ROW)
+    # The double click gives the picker the focus; the recall runs as it leaves.
+    case.desktop.key('Tab')
 
 
 def keyring_store(case):

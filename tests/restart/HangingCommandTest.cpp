@@ -140,6 +140,9 @@ TEST_F(HangingCommandTest, EachHangingStepIsStoppedAndTheRestartEnds) {
     QStringList entries = Entries();
     ASSERT_FALSE(entries.isEmpty());
     EXPECT_TRUE(entries.takeFirst().startsWith("[ALWAYS]: <====="));
+    // The store says once per run where its key comes from.
+    ASSERT_FALSE(entries.isEmpty());
+    EXPECT_TRUE(entries.takeFirst().contains("keyring"));
     EXPECT_EQ(entries, QStringList({stopped, ended, stopped, ended, "[INFO]: Return=1, dwExitCode=1", stopped,
                                     ended, stopped, ended, stopped, ended, stopped, ended}));
 
