@@ -2,6 +2,7 @@
 
 #include "nm/NmValue.h"
 
+#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMetaType>
@@ -69,6 +70,20 @@ std::optional<QDBusMessage> CNmClient::Call(const QString& path, const QString& 
         return std::nullopt;
     }
     return reply;
+}
+
+void CNmClient::DeliverPendingReplies(const QDBusConnection& bus) {
+    // QtDBus's own thread reports a failed call (with a QDBusError and the QDBusMessage)
+    // just after it has woken the caller. A round trip to the bus itself comes back only
+    // once that thread has moved on, so the report is made before the program ends.
+    if (bus.isConnected()) {
+        const QDBusMessage ping = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+        bus.call(ping, QDBus::Block, kCallTimeoutMs);
+    }
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
 }
 
 bool CNmClient::IsServiceRunning() const {

@@ -58,6 +58,13 @@ public:
     // NMConnectivityState after NetworkManager has checked anew.
     std::optional<uint> CheckConnectivity() const;
 
+    // Lets QtDBus finish reporting the calls made on `bus` and delivers what it posted.
+    // A program calls it before its application object ends: a failed call's report
+    // (a QDBusError and a QDBusMessage) made while the program ends meets Qt's type
+    // registry torn down, which warns "Trying to construct an instance of an invalid
+    // type".
+    static void DeliverPendingReplies(const QDBusConnection& bus = QDBusConnection::systemBus());
+
     // The error of the last failed call, and a one-line reason for people.
     QDBusError LastError() const { return m_lastError; }
     QString LastReason() const;

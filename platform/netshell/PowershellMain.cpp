@@ -23,6 +23,7 @@ CNetshCommands::Outcome Carry(const QStringList& arguments) {
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
     const CNetshCommands::Outcome outcome = Carry(application.arguments().mid(1));
+    CNmClient::DeliverPendingReplies();
     std::printf("%s\n", outcome.message.toUtf8().constData());
     return outcome.ok ? 0 : 1;
 }
