@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QDBusArgument>
-#include <QDBusConnectionInterface>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
@@ -87,22 +86,19 @@ void CNmClient::DeliverPendingReplies(const QDBusConnection& bus) {
 }
 
 bool CNmClient::IsServiceRunning() const {
-    if (!m_bus.isConnected() || m_bus.interface() == nullptr)
+    if (!m_bus.isConnected())
         return false;
-    const std::optional<QDBusMessage> reply = [&]() -> std::optional<QDBusMessage> {
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
-        call.setArguments({nm::kService});
-        const QDBusMessage answer = m_bus.call(call, QDBus::Block, kCallTimeoutMs);
-        if (answer.type() != QDBusMessage::ReplyMessage || answer.signature() != QLatin1String("b")) {
-            Failed(QStringLiteral("NameHasOwner"), QStringLiteral("/org/freedesktop/DBus"),
-                   QDBusError(answer));
-            return std::nullopt;
-        }
-        return answer;
-    }();
-    return reply && reply->arguments().first().toBool();
+    const QString busPath = QStringLiteral("/org/freedesktop/DBus");
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), busPath,
+                                                       QStringLiteral("org.freedesktop.DBus"),
+                                                       QStringLiteral("NameHasOwner"));
+    call.setArguments({nm::kService});
+    const QDBusMessage reply = m_bus.call(call, QDBus::Block, kCallTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.signature() != QLatin1String("b")) {
+        Failed(QStringLiteral("NameHasOwner"), busPath, QDBusError(reply));
+        return false;
+    }
+    return reply.arguments().first().toBool();
 }
 
 std::optional<NmManagedObjects> CNmClient::GetManagedObjects() const {
