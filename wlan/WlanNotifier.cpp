@@ -1,6 +1,6 @@
 #include "wlan/WlanNotifier.h"
 
-#include "wlan/NmTypes.h"
+#include "nm/NmClient.h"
 #include "wlan/WlanReasonCodes.h"
 
 #include <QDBusMessage>
@@ -71,7 +71,8 @@ void CWlanNotifier::RequestScan(const QString& devicePath, const WlanGuid& guid)
     QDBusMessage call = QDBusMessage::createMethodCall(nm::kService, devicePath, nm::kWirelessInterface,
                                                        QStringLiteral("RequestScan"));
     call.setArguments({QVariant::fromValue(QVariantMap())});
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    // Bounded like every other call: a NetworkManager that never answers is a refusal.
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, CNmClient::kCallTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, guid](QDBusPendingCallWatcher* done) {
         done->deleteLater();
         if (!done->isError())

@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
     int applicationArgc = 1;
     QCoreApplication application(applicationArgc, argv);
     const CNetshCommands::Outcome outcome = Carry(request);
+    CNmClient::DeliverPendingReplies();
     std::printf("%s\n", outcome.message.toUtf8().constData());
     return outcome.ok ? 0 : 1;
 }

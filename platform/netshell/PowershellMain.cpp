@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
         return 1;
     QCoreApplication application(argc, argv);
     const CNetshCommands::Outcome outcome = Carry(application.arguments().mid(1));
+    CNmClient::DeliverPendingReplies();
     std::printf("%s\n", outcome.message.toUtf8().constData());
     return outcome.ok ? 0 : 1;
 }

@@ -1,7 +1,9 @@
 // Switches the Wi-Fi radio through the client the network-command stand-ins use,
 // on the system bus the environment names: "nm_radio_probe on" or "off". Prints
 // "ok" and exits 0, or prints the client's reason on standard error and exits 1.
-#include "platform/netshell/NetworkManager.h"
+#include "nm/NmClient.h"
+
+#include <QDBusConnection>
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -14,9 +16,9 @@ int main(int argc, char** argv) {
         std::fputs("usage: nm_radio_probe on|off\n", stderr);
         return 2;
     }
-    CNetworkManager manager;
+    CNmClient manager(QDBusConnection::systemBus());
     if (!manager.SetWirelessEnabled(wanted == "on")) {
-        std::fprintf(stderr, "%s\n", manager.LastError().toUtf8().constData());
+        std::fprintf(stderr, "%s\n", manager.LastReason().toUtf8().constData());
         return 1;
     }
     std::puts("ok");

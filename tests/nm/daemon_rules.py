@@ -1,0 +1,111 @@
+#!/usr/bin/python3
+'''What NetworkManager refuses and keeps, as one table of D-Bus calls: AddConnection
+with invalid keys or security the other settings do not allow (the error name), Update
+dropping secrets it is not sent, GetSecrets on settings with and without secrets. Runs
+against the simulation by default, or against the real daemon with --bus ADDRESS, so
+the simulation can be checked against what it stands in for.
+'''
+
+import argparse
+import os
+import sys
+import tempfile
+
+import dbus
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from netsh_table import (CONNECTION_IFACE, EAP, NM, PSK, SECURITY, SETTINGS_IFACE, SETTINGS_PATH, WEP,  # noqa: E402
+                         start_sim, wifi)
+
+INVALID = 'org.freedesktop.NetworkManager.Settings.Connection.InvalidProperty'
+MISSING_SETTING = 'org.freedesktop.NetworkManager.Settings.Connection.MissingSetting'
+NOT_FOUND = 'org.freedesktop.NetworkManager.Settings.Connection.SettingNotFound'
+
+# (name, settings, the error name or None when accepted)
+ADD_ROWS = [
+    ('psk 8', wifi('R', 'R', PSK('12345678')), None),
+    ('psk 7', wifi('R', 'R', PSK('1234567')), INVALID),
+    ('psk 63', wifi('R', 'R', PSK('x' * 63)), None),
+    ('psk 64 not hex', wifi('R', 'R', PSK('x' * 64)), INVALID),
+    ('psk 64 hex', wifi('R', 'R', PSK('ab' * 32)), None),
+    ('psk 65', wifi('R', 'R', PSK('x' * 65)), INVALID),
+    ('wep key 5', wifi('R', 'R', dict(WEP, **{'wep-key0': 'abcde'})), None),
+    ('wep key 6', wifi('R', 'R', dict(WEP, **{'wep-key0': 'abcdef'})), INVALID),
+    ('wep key 10 not hex', wifi('R', 'R', dict(WEP, **{'wep-key0': 'abcdefghij'})), INVALID),
+    ('wpa-psk with shared auth', wifi('R', 'R', dict(PSK('12345678'), **{'auth-alg': 'shared'})), INVALID),
+    ('wpa-eap without 802-1x', wifi('R', 'R', {'key-mgmt': 'wpa-eap'}), MISSING_SETTING),
+    ('wpa-eap with 802-1x', wifi('R', 'R', {'key-mgmt': 'wpa-eap'}, EAP), None),
+]
+
+
+def call_error(function, *arguments):
+    try:
+        return None, function(*arguments)
+    except dbus.exceptions.DBusException as error:
+        return error.get_dbus_name(), None
+
+
+def secrets_of(bus, path, name):
+    connection = dbus.Interface(bus.get_object(NM, path), CONNECTION_IFACE)
+    error, secrets = call_error(connection.GetSecrets, name)
+    return error or {str(k): {str(a): str(b) for a, b in v.items()} for k, v in secrets.items()}
+
+
+def run(bus):
+    settings = dbus.Interface(bus.get_object(NM, SETTINGS_PATH), SETTINGS_IFACE)
+    failures = []
+
+    def check(name, actual, expected):
+        print(('ok   ' if actual == expected else 'FAIL ') + name)
+        if actual != expected:
+            failures.append(name)
+            print(f'     {actual!r}, expected {expected!r}')
+
+    for name, connection, expected in ADD_ROWS:
+        error, path = call_error(settings.AddConnection, connection)
+        check('AddConnection: ' + name, error, expected)
+        if path:
+            dbus.Interface(bus.get_object(NM, path), CONNECTION_IFACE).Delete()
+
+    # GetSecrets: the setting's secrets; {} for a setting without; an error for a missing one.
+    wep = settings.AddConnection(wifi('Wep', 'Wep', WEP))
+    open_path = settings.AddConnection(wifi('Open', 'Open'))
+    try:
+        check('GetSecrets: wep', secrets_of(bus, wep, SECURITY),
+              {SECURITY: {'wep-key0': '0123456789', 'wep-key1': 'fedcba9876'}})
+        check('GetSecrets: a setting without secrets', secrets_of(bus, wep, 'connection'), {})
+        check('GetSecrets: the security of an open network', secrets_of(bus, open_path, SECURITY), NOT_FOUND)
+        # An update carrying one secret drops the others.
+        connection = dbus.Interface(bus.get_object(NM, wep), CONNECTION_IFACE)
+        current = connection.GetSettings()
+        current[SECURITY]['wep-key0'] = 'abcde'
+        connection.Update(current)
+        check('Update with one secret drops the rest', secrets_of(bus, wep, SECURITY), {SECURITY: {'wep-key0': 'abcde'}})
+        # An update carrying none keeps them all.
+        connection.Update(connection.GetSettings())
+        check('Update without secrets keeps them', secrets_of(bus, wep, SECURITY), {SECURITY: {'wep-key0': 'abcde'}})
+    finally:
+        for path in (wep, open_path):
+            dbus.Interface(bus.get_object(NM, path), CONNECTION_IFACE).Delete()
+    return failures
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument('--bus')
+    parser.add_argument('--sim-wifi', default=os.path.join(os.path.dirname(__file__), '../../scripts/sim-wifi'))
+    options = parser.parse_args()
+    with tempfile.TemporaryDirectory() as folder:
+        sim, address = (None, options.bus) if options.bus else start_sim(options.sim_wifi, folder)
+        try:
+            failures = run(dbus.bus.BusConnection(address))
+        finally:
+            if sim:
+                sim.terminate()
+                sim.wait()
+    print(f'{len(failures)} row(s) failed')
+    return 1 if failures else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
