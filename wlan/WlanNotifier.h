@@ -4,6 +4,7 @@
 
 #include <QDBusConnection>
 #include <QDBusContext>
+#include <QDBusObjectPath>
 #include <QHash>
 #include <QObject>
 #include <mutex>
@@ -33,6 +34,11 @@ private slots:
     void OnPropertiesChanged(const QString& interfaceName, const QVariantMap& changed,
                              const QStringList& invalidated);
     void OnStateChanged(uint newState, uint oldState, uint reason);
+    // NetworkManager leaving or coming back, the bus going away, a device removed:
+    // each ends a scan wait at once rather than after its bound.
+    void OnServiceOwnerChanged(const QString& service, const QString& oldOwner, const QString& newOwner);
+    void OnBusDisconnected();
+    void OnDeviceRemoved(const QDBusObjectPath& devicePath);
 
 private:
     void Notify(uint32_t code, const WlanGuid& guid, const uint32_t* reason);

@@ -273,13 +273,15 @@ def restart_and_recall(case):
 
 
 def no_network_manager(case):
-    '''Without NetworkManager the error box comes first, then the window with an empty picker.'''
+    '''Without NetworkManager the error box shows over the window, which then has an empty picker.'''
     sim = case.sim(case.scenario('no-nm.json', {'network_manager': False}))
     program = case.program()
     program.start(sim.address)
     box = case.desktop.wait_window_named(WLAN_ERROR_CAPTION, 30)
     case.shoot('wlan-error')
-    check(program.find_main() is None, 'the main window came before the error box')
+    main = program.find_main()
+    check(main is not None, 'the error box came before the window it belongs to')
+    check(case.desktop.transient_for(box) == main, 'the error box does not belong to the window')
     close_message_box(case, box)
     program.wait_main()
     case.shoot('empty-window')

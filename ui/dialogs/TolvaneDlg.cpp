@@ -7,6 +7,7 @@
 #include "ui/controls/FaceFonts.h"
 #include "ui/dialogs/AboutBox.h"
 #include "ui/dialogs/MsgDlg.h"
+#include "ui/dialogs/UserInputShutter.h"
 #include "ui/dialogs/WindowRegion.h"
 #include "ui/picker/CComboListCtrlExt.h"
 #include "ui/picker/DropListLayout.h"
@@ -14,10 +15,13 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -65,8 +69,29 @@ CTolvaneDlg::~CTolvaneDlg() {
 
 int CTolvaneDlg::DoModal() {
     OnInitDialog();
-    PlaceOnScreen();
     return exec();
+}
+
+void CTolvaneDlg::ShowAtOnce() {
+    PlaceOnScreen();
+    // exec() makes the window modal; some window managers ignore a change of
+    // modality once a window is mapped, so it is set before.
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    // The inventory's D-Bus calls block this thread between its waits: the window
+    // has to be on the screen, painted, before the first of them. The first expose
+    // paints it; the timer only bounds the wait where no expose comes (a window
+    // manager that keeps it unmapped).
+    QElapsedTimer clock;
+    clock.start();
+    QTimer bound;
+    bound.setSingleShot(true);
+    bound.start(kExposeWaitMs);
+    while (!(windowHandle() && windowHandle()->isExposed()) && !clock.hasExpired(kExposeWaitMs))
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+    // Hands the painted pixels to the window system now rather than with the next
+    // round of the event loop, which the inventory would hold up.
+    QGuiApplication::sync();
 }
 
 void CTolvaneDlg::PlaceOnScreen() {
@@ -83,10 +108,16 @@ void CTolvaneDlg::PlaceOnScreen() {
 bool CTolvaneDlg::OnInitDialog() {
     DoDataExchange();
     SetUpWindow();
-    if (!TakeWlanInventory())
-        return true;
-    MakeFirstSelection();
-    return false;
+    ShowAtOnce();
+    // The window paints while the inventory waits for the scan, but takes no input
+    // (and cannot be closed) until the inventory and the first selection are done.
+    m_starting = true;
+    const CUserInputShutter shutter(*this);
+    const bool surveyed = TakeWlanInventory();
+    if (surveyed)
+        MakeFirstSelection();
+    m_starting = false;
+    return !surveyed;
 }
 
 void CTolvaneDlg::DoDataExchange() {
@@ -218,7 +249,17 @@ void CTolvaneDlg::MakeFirstSelection() {
 }
 
 void CTolvaneDlg::OnBnClickedRestart() {
+    // The restart's waits keep the window painting; input meant for it meanwhile is
+    // dropped (the confirmation and the final box, windows of their own, keep theirs).
+    const CUserInputShutter shutter(*this);
     m_restart->OnBnClickedRestart();
+}
+
+void CTolvaneDlg::RaiseFromAnotherStart() {
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
 }
 
 void CTolvaneDlg::OnCbnSelchangeSsid() {
@@ -281,6 +322,12 @@ void CTolvaneDlg::ShowInformation(const std::string& text, const std::string& ca
     box.exec();
 }
 
+void CTolvaneDlg::ShowWarning(const std::string& text, const std::string& caption) {
+    QMessageBox box(QMessageBox::Warning, QString::fromStdString(caption), QString::fromStdString(text),
+                    QMessageBox::Ok, this);
+    box.exec();
+}
+
 void CTolvaneDlg::OnBnClickedAbout() {
     CAboutBox::Show(this);
 }
@@ -290,8 +337,9 @@ void CTolvaneDlg::OnBnClickedMinimize() {
 }
 
 void CTolvaneDlg::OnBnClickedClose() {
-    // A restart in progress runs to its end; the window closes only after it.
-    if (m_restart->IsRunning())
+    // A restart in progress runs to its end, and so does the start-up inventory, which
+    // is still filling the network lists; the window closes only after them.
+    if (m_starting || m_restart->IsRunning())
         return;
     m_networkLists.clear();
     done(kIdCancel);

@@ -36,6 +36,9 @@ public:
 
     const NetworkLists& networkLists() const { return m_networkLists; }
 
+    // Another start of the program asked for this window: bring it to the front.
+    void RaiseFromAnotherStart();
+
     static inline const QString kHomePage = QStringLiteral("https://tolvane.example.org/");
     static inline const QString kMailAddress = QStringLiteral("mailto:support@tolvane.example.org");
 
@@ -63,6 +66,7 @@ public slots:
     void SetProgressPosition(int position) override;
     bool ConfirmRestart(const std::string& ssid) override;
     void ShowInformation(const std::string& text, const std::string& caption) override;
+    void ShowWarning(const std::string& text, const std::string& caption) override;
 
 protected:
     // Returns false when it set the keyboard focus itself.
@@ -73,6 +77,9 @@ protected:
     bool TakeWlanInventory();
     void MakeFirstSelection();
     void PlaceOnScreen();
+    // Shows the window and returns once it is painted (or after kExposeWaitMs).
+    void ShowAtOnce();
+    static constexpr int kExposeWaitMs = 2000;
 
     // The key filter, ahead of the dialog's own key handling: Escape is dropped,
     // Enter goes to the focused control as an ordinary key.
@@ -106,4 +113,6 @@ protected:
     CColorStatic m_passwordLabel;
 
     std::unique_ptr<CRestartController> m_restart;
+    // From the window's showing until the first selection is done.
+    bool m_starting = false;
 };
