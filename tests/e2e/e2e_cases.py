@@ -40,6 +40,9 @@ RESTART_TIMEOUT = 90  # seven commands and 11 s of pauses, on a loaded machine
 def start(case, program, sim):
     program.start(sim.address if sim else None)
     main = program.wait_main()
+    # The window shows before its inventory runs and takes input only once the
+    # inventory has made its first selection, which puts the first network in the picker.
+    wait_for(lambda: picker_text_pixels(case, program) > 0, 30, 'the first network in the picker')
     case.step(f'main window {main:#x} is up')
     return main
 

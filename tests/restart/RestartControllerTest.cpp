@@ -177,15 +177,19 @@ TEST_F(RestartControllerTest, RunsTheSevenStepsInOrder) {
     EXPECT_FALSE(m_controller.IsRunning());
 }
 
-// The log's entries written since `offset`, without their timestamps.
-std::string LogSince(qint64 offset) {
+// The result check's log entries written since `offset`, without their timestamps.
+// Other test programs share the folder and so the log: their entries are left out.
+std::string CheckEntriesSince(qint64 offset) {
     QFile log(QString::fromStdString(CLogFile::ProgramFolder()) + CLogFile::kFileName);
     if (!log.open(QIODevice::ReadOnly) || !log.seek(offset))
         return {};
     std::string entries;
-    for (const QByteArray& line : log.readAll().split('\n'))
-        if (!line.isEmpty())
-            entries += line.mid(line.indexOf("  [") + 2).toStdString() + "\n";
+    for (const QByteArray& line : log.readAll().split('\n')) {
+        const QByteArray entry = line.mid(line.indexOf("  [") + 2);
+        for (const char* text : {"After the restart: ", "Connecting ", "Internet connectivity: "})
+            if (entry.contains(text))
+                entries += entry.toStdString() + "\n";
+    }
     return entries;
 }
 
@@ -296,7 +300,7 @@ TEST_F(RestartControllerTest, TheResultCheckLogsAndReportsHowTheNetworkCameBack)
         EXPECT_EQ(window.journal.back(), "pos 0");
         EXPECT_EQ(window.journal[window.journal.size() - 2], c.box + " | Wi-Fi再起動");
         // The runner is a recorder here, so the check's entries are the only ones.
-        EXPECT_EQ(LogSince(logStart), c.log);
+        EXPECT_EQ(CheckEntriesSince(logStart), c.log);
     }
 }
 

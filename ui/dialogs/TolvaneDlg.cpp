@@ -14,12 +14,14 @@
 #include "wlan/WlanInventory.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 #include <QWindow>
 
@@ -47,6 +49,17 @@ int PixelHeightForPoints(const QWidget& widget, int tenthsOfAPoint) {
 }
 
 } // namespace
+
+void CTolvaneDlg::RunMessageBox(QMessageBox::Icon icon, const QString& caption, const QString& text) {
+    QMessageBox box(icon, caption, text, QMessageBox::Ok, this);
+    // Ctrl+C copies what the box says, so a user can pass a result or an error on.
+    QShortcut copy(QKeySequence::Copy, &box);
+    connect(&copy, &QShortcut::activated, &box, [&] {
+        const QString line = QStringLiteral("---------------------------\n");
+        QGuiApplication::clipboard()->setText(line + caption + '\n' + line + text + '\n' + line);
+    });
+    box.exec();
+}
 
 CTolvaneDlg::CTolvaneDlg(QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::FramelessWindowHint), m_aboutButton(this), m_closeButton(this),
@@ -279,9 +292,7 @@ void CTolvaneDlg::SetPickerItemText(int row, int column, const std::string& text
 }
 
 void CTolvaneDlg::ShowWlanErrorBox(const std::string& text) {
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("WLAN error"), QString::fromStdString(text),
-                    QMessageBox::Ok, this);
-    box.exec();
+    RunMessageBox(QMessageBox::NoIcon, QStringLiteral("WLAN error"), QString::fromStdString(text));
 }
 
 std::string CTolvaneDlg::SsidText() const {
@@ -317,15 +328,11 @@ bool CTolvaneDlg::ConfirmRestart(const std::string& ssid) {
 }
 
 void CTolvaneDlg::ShowInformation(const std::string& text, const std::string& caption) {
-    QMessageBox box(QMessageBox::Information, QString::fromStdString(caption), QString::fromStdString(text),
-                    QMessageBox::Ok, this);
-    box.exec();
+    RunMessageBox(QMessageBox::Information, QString::fromStdString(caption), QString::fromStdString(text));
 }
 
 void CTolvaneDlg::ShowWarning(const std::string& text, const std::string& caption) {
-    QMessageBox box(QMessageBox::Warning, QString::fromStdString(caption), QString::fromStdString(text),
-                    QMessageBox::Ok, this);
-    box.exec();
+    RunMessageBox(QMessageBox::Warning, QString::fromStdString(caption), QString::fromStdString(text));
 }
 
 void CTolvaneDlg::OnBnClickedAbout() {

@@ -14,6 +14,7 @@
 #include <QFont>
 #include <QIcon>
 #include <QImage>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QRegion>
 #include <memory>
@@ -77,6 +78,8 @@ protected:
     bool TakeWlanInventory();
     void MakeFirstSelection();
     void PlaceOnScreen();
+    // A message box owned by the window with an OK button, run modally.
+    void RunMessageBox(QMessageBox::Icon icon, const QString& caption, const QString& text);
     // Shows the window and returns once it is painted (or after kExposeWaitMs).
     void ShowAtOnce();
     static constexpr int kExposeWaitMs = 2000;
