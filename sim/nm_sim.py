@@ -39,7 +39,12 @@ SIM_IFACE = 'org.tolvane.SimulatedWifi'
 
 STATE_UNAVAILABLE = 20
 STATE_DISCONNECTED = 30
+STATE_PREPARE = 40
+STATE_CONFIG = 50
+STATE_IP_CONFIG = 70
 STATE_ACTIVATED = 100
+ACTIVE_ACTIVATING = 1
+ACTIVE_ACTIVATED = 2
 REASON_NONE = 0
 REASON_USER_REQUESTED = 39
 REASON_RADIO_OFF = 2
@@ -63,6 +68,15 @@ SECURITY_FLAGS = {
 
 MODES = {'adhoc': 1, 'infrastructure': 2, 'ap': 3}
 
+# NMConnectivityState, as CheckConnectivity and the Connectivity property give it.
+CONNECTIVITY = {'unknown': 0, 'none': 1, 'portal': 2, 'limited': 3, 'full': 4}
+# NMState: disconnected, connected (site only), connected (global).
+NM_STATE_DISCONNECTED = 20
+NM_STATE_CONNECTED_SITE = 60
+NM_STATE_CONNECTED_GLOBAL = 70
+
+KEY_MGMT_VALUES = ('none', 'ieee8021x', 'wpa-psk', 'sae', 'owe', 'wpa-eap', 'wpa-eap-suite-b-192')
+
 
 def _boottime_ms():
     return int(time.clock_gettime(time.CLOCK_BOOTTIME) * 1000)
@@ -70,6 +84,86 @@ def _boottime_ms():
 
 def _error(name, message):
     return dbus.exceptions.DBusException(message, name='org.freedesktop.NetworkManager.' + name)
+
+
+def _invalid(setting, key, why='property is invalid'):
+    # How the daemon names a connection that fails its verification.
+    return _error('Settings.Connection.InvalidProperty', f'{setting}.{key}: {why}')
+
+
+def _text(value):
+    return str(value) if value is not None else ''
+
+
+def wpa_psk_valid(psk):
+    '''The daemon's rule: 8 to 63 bytes, or 64 hexadecimal digits.'''
+    raw = psk.encode('utf-8')
+    if len(raw) == 64:
+        return all(c in b'0123456789abcdefABCDEF' for c in raw)
+    return 8 <= len(raw) <= 63
+
+
+def wep_key_valid(key, key_type):
+    '''The daemon's rule: as a key (type 1, or 0 unknown) 10 or 26 hexadecimal digits or
+    5 or 13 printable ASCII characters; as a passphrase (type 2) 1 to 64 bytes.'''
+    raw = key.encode('utf-8')
+    if key_type == 2:
+        return 1 <= len(raw) <= 64
+    if len(raw) in (10, 26):
+        return all(c in b'0123456789abcdefABCDEF' for c in raw)
+    if len(raw) in (5, 13):
+        return all(0x20 <= c < 0x7f for c in raw)
+    return False
+
+
+def verify_connection(settings):
+    '''Refuses what the daemon's own verification refuses, with its error names.'''
+    general = settings.get('connection', {})
+    if 'id' not in general or not str(general['id']):
+        raise _error('Settings.Connection.MissingProperty', 'connection.id: property is missing')
+    if str(general.get('type', '802-11-wireless')) != '802-11-wireless':
+        return
+    wireless = settings.get('802-11-wireless')
+    if wireless is None:
+        raise _error('Settings.Connection.MissingSetting', '802-11-wireless: setting is required')
+    ssid = wireless.get('ssid')
+    if ssid is None or not 1 <= len(ssid) <= 32:
+        raise _invalid('802-11-wireless', 'ssid', 'SSID length is out of range <1-32> bytes')
+    security = settings.get('802-11-wireless-security')
+    if security is None:
+        if '802-1x' in settings:
+            raise _error('Settings.Connection.MissingSetting', '802-11-wireless-security: setting is required')
+        return
+    key_mgmt = _text(security.get('key-mgmt'))
+    if not key_mgmt:
+        raise _error('Settings.Connection.MissingProperty', '802-11-wireless-security.key-mgmt: property is missing')
+    if key_mgmt not in KEY_MGMT_VALUES:
+        raise _invalid('802-11-wireless-security', 'key-mgmt', f"'{key_mgmt}' is not a valid value for the property")
+    auth_alg = _text(security.get('auth-alg'))
+    if auth_alg == 'shared' and key_mgmt not in ('none', 'ieee8021x'):
+        raise _invalid('802-11-wireless-security', 'auth-alg',
+                       f"a connection using 'shared' authentication cannot use 'key-mgmt' '{key_mgmt}'")
+    if auth_alg == 'leap' and key_mgmt != 'ieee8021x':
+        raise _invalid('802-11-wireless-security', 'auth-alg',
+                       f"a connection using 'leap' authentication requires 'key-mgmt' 'ieee8021x'")
+    if key_mgmt in ('ieee8021x', 'wpa-eap', 'wpa-eap-suite-b-192') and auth_alg != 'leap' \
+            and '802-1x' not in settings:
+        raise _error('Settings.Connection.MissingSetting',
+                     f"802-11-wireless-security.key-mgmt: '{key_mgmt}' security requires '802-1x' setting presence")
+    tx_index = int(security.get('wep-tx-keyidx', 0))
+    if tx_index > 3:
+        raise _invalid('802-11-wireless-security', 'wep-tx-keyidx')
+    key_type = int(security.get('wep-key-type', 0))
+    if key_type > 2:
+        raise _invalid('802-11-wireless-security', 'wep-key-type')
+    for i in range(4):
+        key = _text(security.get(f'wep-key{i}'))
+        if key and not wep_key_valid(key, key_type):
+            raise _invalid('802-11-wireless-security', f'wep-key{i}')
+    psk = _text(security.get('psk'))
+    # The daemon checks the length of a WPA-PSK key only; SAE passwords have no such rule.
+    if psk and key_mgmt == 'wpa-psk' and not wpa_psk_valid(psk):
+        raise _invalid('802-11-wireless-security', 'psk')
 
 
 def _plain(value):
@@ -118,6 +212,16 @@ class Simulation:
         self.activated = {}        # device path -> connection path -> number of its last activation there
         self.active_count = 0
         self.connection_count = 0
+        # How long the changes take that take time on a real system.
+        self.activation_ms = int(scenario.get('activation_ms', 600))
+        self.radio_on_ms = int(scenario.get('radio_on_ms', 300))
+        self.autoconnect_ms = int(scenario.get('autoconnect_ms', 200))
+        # Which connection NetworkManager brings back by itself: recent, priority or none.
+        self.reconnect = scenario.get('reconnect', 'recent')
+        self.connectivity = CONNECTIVITY[scenario.get('connectivity', 'full')]
+        self.unreadable = set()    # connection paths this caller may not read
+        self.scenario_timestamps = {}  # connection path -> when the scenario says it last connected
+        self.pending = {}          # device path -> GLib source ids of its timed changes
 
     # ----- helpers
     def manager(self):
@@ -287,9 +391,10 @@ class Simulation:
         GLib.timeout_add(self.scan_delay_ms, finish)
 
     # ----- connections
-    def add_connection(self, settings):
+    def add_connection(self, settings, readable=True):
         '''settings: setting name -> key -> D-Bus value, secrets included.'''
         settings = {str(k): dict(v) for k, v in settings.items()}
+        verify_connection(settings)
         connection = settings.setdefault('connection', {})
         connection.setdefault('uuid', dbus.String(str(uuid.uuid4())))
         connection.setdefault('type', dbus.String('802-11-wireless'))
@@ -301,18 +406,21 @@ class Simulation:
             'Flags': dbus.UInt32(0),
             'Filename': dbus.String(f'/etc/NetworkManager/system-connections/{connection.get("id", "")}.nmconnection'),
         }, [
-            ('GetSettings', '', 'a{sa{sv}}', lambda obj: self.public_settings(obj.nm_settings)),
-            ('GetSecrets', 's', 'a{sa{sv}}', lambda obj, name: self.secrets(obj.nm_settings, name)),
-            ('Update', 'a{sa{sv}}', '', lambda obj, new: self.update_connection(obj, new)),
-            ('UpdateUnsaved', 'a{sa{sv}}', '', lambda obj, new: self.update_connection(obj, new)),
+            ('GetSettings', '', 'a{sa{sv}}', lambda obj: self.public_settings(self.readable(obj).nm_settings)),
+            ('GetSecrets', 's', 'a{sa{sv}}', lambda obj, name: self.secrets(self.readable(obj).nm_settings, name)),
+            ('Update', 'a{sa{sv}}', '', lambda obj, new: self.update_connection(self.readable(obj), new)),
+            ('UpdateUnsaved', 'a{sa{sv}}', '', lambda obj, new: self.update_connection(self.readable(obj), new)),
             ('Update2', 'a{sa{sv}}ua{sv}', 'a{sv}',
-             lambda obj, new, flags, args: (self.update_connection(obj, new), dbus.Dictionary({}, signature='sv'))[1]),
-            ('Delete', '', '', lambda obj: self.delete_connection(obj.path)),
+             lambda obj, new, flags, args: (self.update_connection(self.readable(obj), new),
+                                            dbus.Dictionary({}, signature='sv'))[1]),
+            ('Delete', '', '', lambda obj: self.delete_connection(self.readable(obj).path)),
             ('ClearSecrets', '', '', lambda obj: None),
             ('Save', '', '', lambda obj: None),
         ])
         obj = dbusmock.get_object(path)
         obj.nm_settings = settings
+        if not readable:
+            self.unreadable.add(path)
         self.connections.append(path)
         self.mock.object_manager_emit_added(path)
         settings_obj = self.settings()
@@ -329,21 +437,47 @@ class Simulation:
             public[name] = dbus.Dictionary({k: v for k, v in values.items() if k not in hidden}, signature='sv')
         return dbus.Dictionary(public, signature='sa{sv}')
 
+    def readable(self, obj):
+        '''Another user's private connection: listed, but its settings are refused.'''
+        if obj.path in self.unreadable:
+            raise _error('Settings.PermissionDenied', 'uid 65534 has no permission to perform this operation')
+        return obj
+
     @staticmethod
     def secrets(settings, setting_name):
-        values = settings.get(str(setting_name), {})
-        flags = int(values.get('psk-flags', 0))
-        # Secrets kept by an agent (flag 1) or never saved (flag 4) are not handed out.
-        kept = {} if flags & 5 else {k: v for k, v in values.items() if k in SECRET_KEYS.get(str(setting_name), ())}
-        return dbus.Dictionary({str(setting_name): dbus.Dictionary(kept, signature='sv')}, signature='sa{sv}')
+        '''As the daemon answers: the secrets of a setting the connection has (empty when
+        it holds none); an error for a setting it lacks, e.g. the security setting of an
+        open network.'''
+        name = str(setting_name)
+        if name not in settings:
+            raise _error('Settings.Connection.SettingNotFound',
+                         f"Connection didn't have requested setting '{name}'.")
+        values = settings[name]
+        kept = {}
+        for key in SECRET_KEYS.get(name, ()):
+            if key not in values:
+                continue
+            flags_key = 'wep-key-flags' if key.startswith('wep-key') else (
+                'psk-flags' if key == 'psk' else key + '-flags')
+            # Secrets kept by an agent (flag 1) or never saved (flag 4) are not handed out.
+            if int(values.get(flags_key, 0)) & 5:
+                continue
+            kept[key] = values[key]
+        if not kept:
+            return dbus.Dictionary({}, signature='sa{sv}')
+        return dbus.Dictionary({name: dbus.Dictionary(kept, signature='sv')}, signature='sa{sv}')
 
     def update_connection(self, obj, new_settings):
         new = {str(k): dict(v) for k, v in new_settings.items()}
-        # Secrets not sent with the update stay as they were.
-        for name, keys in SECRET_KEYS.items():
-            for key in keys:
-                if key in obj.nm_settings.get(name, {}) and key not in new.get(name, {}) and name in new:
-                    new[name][key] = obj.nm_settings[name][key]
+        verify_connection(new)
+        # The daemon keeps the saved secrets only when the update carries none at all;
+        # an update with any secret replaces them all, dropping those it leaves out.
+        sent_secrets = any(key in new.get(name, {}) for name, keys in SECRET_KEYS.items() for key in keys)
+        if not sent_secrets:
+            for name, keys in SECRET_KEYS.items():
+                for key in keys:
+                    if key in obj.nm_settings.get(name, {}) and name in new:
+                        new[name][key] = obj.nm_settings[name][key]
         new.setdefault('connection', {}).setdefault('uuid', obj.nm_settings['connection'].get('uuid'))
         obj.nm_settings = new
         obj.EmitSignal(CONNECTION_IFACE, 'Updated', '', [])
@@ -379,7 +513,7 @@ class Simulation:
             return None
         return str(dbusmock.get_object(active).props[ACTIVE_IFACE]['Connection'])
 
-    def activate(self, connection_path, device_path, specific_object='/'):
+    def activate(self, connection_path, device_path, specific_object='/', immediate=False):
         connection_path = str(connection_path)
         if connection_path not in self.connections:
             raise _error('UnknownConnection', f'Connection {connection_path} does not exist')
@@ -412,7 +546,7 @@ class Simulation:
             'Uuid': dbus.String(settings['connection'].get('uuid', '')),
             'Type': dbus.String(settings['connection'].get('type', '802-11-wireless')),
             'Devices': dbus.Array([dbus.ObjectPath(device_path)], signature='o'),
-            'State': dbus.UInt32(2),
+            'State': dbus.UInt32(ACTIVE_ACTIVATING),
             'StateFlags': dbus.UInt32(0),
             'Default': True,
             'Default6': False,
@@ -426,13 +560,83 @@ class Simulation:
         self.mock.object_manager_emit_added(active_path)
         self.update_props(device, DEVICE_IFACE, {'ActiveConnection': dbus.ObjectPath(active_path)})
         self.update_props(device, WIRELESS_IFACE, {'ActiveAccessPoint': dbus.ObjectPath(ap_path)})
-        self.set_device_state(device_path, STATE_ACTIVATED, REASON_NONE)
         manager = self.manager()
         actives = list(manager.props[MANAGER_IFACE]['ActiveConnections']) + [dbus.ObjectPath(active_path)]
         self.update_list_property(manager, MANAGER_IFACE, 'ActiveConnections', actives)
+        self.update_props(manager, MANAGER_IFACE, {'ActivatingConnection': dbus.ObjectPath(active_path)})
+        # The answer comes at once; the device then passes through its states as the
+        # association, the key exchange and the address configuration take their time.
+        self.set_device_state(device_path, STATE_PREPARE, REASON_NONE)
+        steps = [(STATE_CONFIG, self.activation_ms // 3), (STATE_IP_CONFIG, 2 * self.activation_ms // 3),
+                 (STATE_ACTIVATED, self.activation_ms)]
+        if immediate or self.activation_ms <= 0:
+            for state, _ in steps:
+                self.activation_step(device_path, active_path, connection_path, state)
+        else:
+            for state, delay in steps:
+                self.later(device_path, delay, self.activation_step, device_path, active_path, connection_path, state)
         return dbus.ObjectPath(active_path)
 
+    def later(self, device_path, delay_ms, function, *arguments):
+        '''A timed change on a device, dropped when the device's state is changed otherwise.'''
+        def run():
+            ids.remove(source)
+            function(*arguments)
+            return False
+        ids = self.pending.setdefault(device_path, [])
+        source = GLib.timeout_add(max(0, int(delay_ms)), run)
+        ids.append(source)
+
+    def cancel_pending(self, device_path):
+        for source in self.pending.pop(device_path, []):
+            GLib.source_remove(source)
+
+    def activation_step(self, device_path, active_path, connection_path, state):
+        if str(dbusmock.get_object(device_path).props[DEVICE_IFACE]['ActiveConnection']) != active_path:
+            return
+        self.set_device_state(device_path, state, REASON_NONE)
+        if state != STATE_ACTIVATED:
+            return
+        active = dbusmock.get_object(active_path)
+        self.update_props(active, ACTIVE_IFACE, {'State': dbus.UInt32(ACTIVE_ACTIVATED)})
+        active.EmitSignal(ACTIVE_IFACE, 'StateChanged', 'uu', [dbus.UInt32(ACTIVE_ACTIVATED), dbus.UInt32(0)])
+        if connection_path in self.connections:
+            connection = dbusmock.get_object(connection_path)
+            # The daemon records when a connection was last connected.
+            connection.nm_settings['connection']['timestamp'] = dbus.UInt64(int(time.time()))
+        manager = self.manager()
+        self.update_props(manager, MANAGER_IFACE, {'ActivatingConnection': dbus.ObjectPath('/'),
+                                                   'PrimaryConnection': dbus.ObjectPath(active_path),
+                                                   'PrimaryConnectionType': dbus.String('802-11-wireless')})
+        self.refresh_connectivity()
+
+    def refresh_connectivity(self):
+        connected = any(int(dbusmock.get_object(p).props[DEVICE_IFACE]['State']) == STATE_ACTIVATED
+                        for p in self.devices)
+        connectivity = self.connectivity if connected else CONNECTIVITY['none']
+        if not connected:
+            nm_state = NM_STATE_DISCONNECTED
+        elif connectivity in (CONNECTIVITY['full'], CONNECTIVITY['unknown']):
+            nm_state = NM_STATE_CONNECTED_GLOBAL
+        else:
+            nm_state = NM_STATE_CONNECTED_SITE
+        manager = self.manager()
+        values = {}
+        if int(manager.props[MANAGER_IFACE].get('Connectivity', -1)) != connectivity:
+            values['Connectivity'] = dbus.UInt32(connectivity)
+        if int(manager.props[MANAGER_IFACE].get('State', -1)) != nm_state:
+            values['State'] = dbus.UInt32(nm_state)
+        if values:
+            self.update_props(manager, MANAGER_IFACE, values)
+            if 'State' in values:
+                manager.EmitSignal(MANAGER_IFACE, 'StateChanged', 'u', [dbus.UInt32(nm_state)])
+        return connectivity
+
+    def check_connectivity(self):
+        return dbus.UInt32(self.refresh_connectivity())
+
     def disconnect_device(self, device_path, state=STATE_DISCONNECTED, reason=REASON_USER_REQUESTED):
+        self.cancel_pending(device_path)
         device = dbusmock.get_object(device_path)
         active = str(device.props[DEVICE_IFACE]['ActiveConnection'])
         if active != '/':
@@ -446,6 +650,13 @@ class Simulation:
         elif state == STATE_DISCONNECTED and int(device.props[DEVICE_IFACE]['State']) == STATE_DISCONNECTED:
             raise _error('Device.NotActive', 'This device is not active')
         self.set_device_state(device_path, state, reason)
+        manager = self.manager()
+        if str(manager.props[MANAGER_IFACE].get('PrimaryConnection', '/')) == active:
+            self.update_props(manager, MANAGER_IFACE, {'PrimaryConnection': dbus.ObjectPath('/'),
+                                                       'PrimaryConnectionType': dbus.String('')})
+        if str(manager.props[MANAGER_IFACE].get('ActivatingConnection', '/')) == active:
+            self.update_props(manager, MANAGER_IFACE, {'ActivatingConnection': dbus.ObjectPath('/')})
+        self.refresh_connectivity()
 
     def deactivate(self, active_path):
         for device_path in self.devices:
@@ -459,32 +670,55 @@ class Simulation:
         turned_on = enabled and not self.wireless_enabled()
         self.update_props(manager, MANAGER_IFACE, {'WirelessEnabled': dbus.Boolean(enabled)})
         for device_path in self.devices:
-            if enabled:
-                self.set_device_state(device_path, STATE_DISCONNECTED, REASON_NONE)
-            else:
+            if not enabled:
                 self.disconnect_device(device_path, STATE_UNAVAILABLE, REASON_RADIO_OFF)
-        if turned_on:
-            for device_path in self.devices:
-                self.autoconnect(device_path)
+            elif turned_on:
+                # The radio takes a moment to come back, and the daemon a moment more
+                # before it reconnects by itself.
+                self.later(device_path, self.radio_on_ms, self.radio_back, device_path)
+
+    def radio_back(self, device_path):
+        if not self.wireless_enabled():
+            return
+        self.set_device_state(device_path, STATE_DISCONNECTED, REASON_NONE)
+        self.later(device_path, self.autoconnect_ms, self.autoconnect, device_path)
 
     def autoconnect(self, device_path):
-        '''What NetworkManager does once a device is available again: it activates, of the
-        connections set to connect automatically whose network the device sees, the one
-        most recently active on that device; nothing when there is none.'''
-        if self.active_connection_of(device_path):
+        '''What NetworkManager does once a device is available again: of the connections
+        set to connect automatically that may use the device, whose network it sees and
+        that have connected on it before (in this run, or by the scenario's timestamp), it
+        activates the one with the highest autoconnect priority (scenario "reconnect":
+        "priority"), or the one connected most recently ("recent"); with "none", none.'''
+        if self.reconnect == 'none' or self.active_connection_of(device_path):
             return
         device = dbusmock.get_object(device_path)
+        if int(device.props[DEVICE_IFACE]['State']) != STATE_DISCONNECTED:
+            return
+        name = str(device.props[DEVICE_IFACE]['Interface'])
         seen = {bytes(dbusmock.get_object(ap).props[AP_IFACE]['Ssid'])
                 for ap in device.props[WIRELESS_IFACE]['AccessPoints']}
         candidates = []
-        for connection_path, number in self.activated.get(device_path, {}).items():
-            if connection_path not in self.connections:
+        for connection_path in self.connections:
+            if connection_path in self.unreadable:
                 continue
             settings = dbusmock.get_object(connection_path).nm_settings
-            if bool(settings['connection'].get('autoconnect', True)) and _connection_ssid(settings) in seen:
-                candidates.append((number, connection_path))
+            general = settings['connection']
+            if not bool(general.get('autoconnect', True)) or _connection_ssid(settings) not in seen:
+                continue
+            if str(general.get('interface-name', name)) not in ('', name):
+                continue
+            here = self.activated.get(device_path, {}).get(connection_path, 0)
+            if not here and connection_path in self.scenario_timestamps:
+                here = -1  # connected before the scenario began
+            if not here:
+                continue
+            if any(self.active_connection_of(other) == connection_path for other in self.devices):
+                continue
+            recency = (here > 0, here if here > 0 else self.scenario_timestamps[connection_path])
+            priority = int(general.get('autoconnect-priority', 0)) if self.reconnect == 'priority' else 0
+            candidates.append((priority, recency, connection_path))
         if candidates:
-            self.activate(max(candidates)[1], device_path)
+            self.activate(max(candidates)[2], device_path)
 
     def manager_property_set(self, obj, iface, name, value):
         if str(iface) == MANAGER_IFACE and str(name) == 'WirelessEnabled':
@@ -513,9 +747,13 @@ class Simulation:
             })
         connections = []
         for path in self.connections:
-            connections.append({'path': path, 'settings': _plain(dbusmock.get_object(path).nm_settings)})
+            connections.append({'path': path, 'settings': _plain(dbusmock.get_object(path).nm_settings),
+                                'readable': path not in self.unreadable})
         return json.dumps({
             'wireless_enabled': self.wireless_enabled(),
+            'connectivity': int(self.manager().props[MANAGER_IFACE].get('Connectivity', 0)),
+            # False while a timed change (activation, the radio's return, a reconnection) is under way.
+            'settled': not any(self.pending.values()),
             'devices': devices,
             'connections': connections,
         }, ensure_ascii=False)
@@ -532,6 +770,12 @@ def _connection_settings(desc):
     }
     if 'interface' in desc:
         connection['interface-name'] = dbus.String(desc['interface'])
+    if 'timestamp' in desc:
+        connection['timestamp'] = dbus.UInt64(desc['timestamp'])
+    if 'autoconnect_priority' in desc:
+        connection['autoconnect-priority'] = dbus.Int32(desc['autoconnect_priority'])
+    if 'permissions' in desc:
+        connection['permissions'] = dbus.Array(desc['permissions'], signature='s')
     settings = {
         'connection': connection,
         '802-11-wireless': {'ssid': dbus.ByteArray(ssid), 'mode': dbus.String(desc.get('mode', 'infrastructure'))},
@@ -548,8 +792,18 @@ def _connection_settings(desc):
                 security[f'wep-key{i}'] = dbus.String(desc[f'wep_key{i}'])
         if key_mgmt == 'none':
             security['wep-tx-keyidx'] = dbus.UInt32(desc.get('wep_tx_keyidx', 0))
+        if 'wep_key_type' in desc:
+            security['wep-key-type'] = dbus.UInt32(desc['wep_key_type'])
+        if 'auth_alg' in desc:
+            security['auth-alg'] = dbus.String(desc['auth_alg'])
         settings['802-11-wireless-security'] = security
         settings['802-11-wireless']['security'] = dbus.String('802-11-wireless-security')
+    if 'eap' in desc:
+        dot1x = {'eap': dbus.Array(desc['eap'], signature='s')}
+        for field, key in (('identity', 'identity'), ('password', 'password'), ('phase2_auth', 'phase2-auth')):
+            if field in desc:
+                dot1x[key] = dbus.String(desc[field])
+        settings['802-1x'] = dot1x
     return settings
 
 
@@ -559,6 +813,8 @@ def load(mock, parameters):
     nm_template.load(mock, {
         'Version': '1.42.4',
         'WirelessEnabled': dbus.Boolean(scenario.get('wireless_enabled', True)),
+        'Connectivity': dbus.UInt32(CONNECTIVITY['none']),
+        'State': dbus.UInt32(NM_STATE_DISCONNECTED),
     })
     sim = Simulation(mock, scenario)
     mock.simulation = sim
@@ -583,6 +839,7 @@ def load(mock, parameters):
         ('GetAllDevices', '', 'ao', lambda obj: dbus.Array(sim.devices, signature='o')),
         ('ActivateConnection', 'ooo', 'o', lambda obj, conn, dev, specific: sim.activate(conn, dev, specific)),
         ('DeactivateConnection', 'o', '', lambda obj, active: sim.deactivate(active)),
+        ('CheckConnectivity', '', 'u', lambda obj: sim.check_connectivity()),
         ('AddAndActivateConnection', 'a{sa{sv}}oo', 'oo',
          lambda obj, settings, dev, specific: (lambda conn: (conn, sim.activate(conn, dev, specific)))(
              sim.add_connection(settings))),
@@ -611,8 +868,12 @@ def load(mock, parameters):
     for index, desc in enumerate(scenario.get('devices', [])):
         sim.add_device(desc, index)
     for desc in scenario.get('connections', []):
-        sim.add_connection(_connection_settings(desc))
+        path = sim.add_connection(_connection_settings(desc), readable=desc.get('readable', True))
+        if desc.get('timestamp'):
+            sim.scenario_timestamps[str(path)] = int(desc['timestamp'])
     for desc in scenario.get('devices', []):
         if desc.get('active'):
             device = sim.device_by_interface(desc.get('interface'))
-            sim.activate(sim.connection_by_id(desc['active']), device)
+            # Connected before we look: no time passes.
+            sim.activate(sim.connection_by_id(desc['active']), device, immediate=True)
+    sim.refresh_connectivity()

@@ -1,6 +1,7 @@
 #include "platform/netshell/NetshCommands.h"
 
 #include "platform/netshell/AdapterName.h"
+#include "platform/netshell/WifiKeyRules.h"
 
 #include <QElapsedTimer>
 #include <QStringList>
@@ -103,6 +104,8 @@ CNetshCommands::Outcome CNetshCommands::RestartAdapter(const QString& adapter) {
 }
 
 CNetshCommands::Outcome CNetshCommands::SetProfileKey(const QString& ssid, const std::string& key) {
+    if (const std::optional<QString> problem = WpaKeyProblem(key))
+        return Failed("The key for \"" + ssid + "\" was not saved: " + *problem);
     const std::optional<QDBusObjectPath> connection = m_manager.FindWifiConnection(ssid);
     if (!connection)
         return Failed(m_manager.LastError());

@@ -260,6 +260,8 @@ TEST_F(NetshSimTest, RadioOnReconnectsTheLatestAutomaticConnectionInSight) {
         EXPECT_EQ(sim.ActiveId("wlan0"), "");
         ASSERT_EQ(Run("netsh", {"interface", "set", "interface", "Wi-Fi", "enabled"}, sim.Address()).exitCode,
                   0);
+        // The radio's return and the reconnection take their time.
+        ASSERT_TRUE(sim.WaitUntilSettled());
         EXPECT_EQ(sim.ActiveId("wlan0"), c.expected);
         // A sees A too, but nothing was ever active there.
         EXPECT_EQ(sim.ActiveId("wlan1"), "");
@@ -269,6 +271,7 @@ TEST_F(NetshSimTest, RadioOnReconnectsTheLatestAutomaticConnectionInSight) {
 TEST_F(NetshSimTest, HostileNamesAndKeysArriveUnchangedThroughSteps4And5) {
     struct Case {
         std::string ssid, key;
+        bool valid = true; // as NetworkManager judges a WPA key: 8 to 63 bytes, or 64 hex digits
     } cases[] = {
         {"My \"Home\" 100% ;$(reboot) `id`", "k \" \\\" \\\\ ; $(x) `y` %PATH%"},
         {"\xe5\xae\xb6\xe3\x81\xae Wi-Fi\\", "line\nfeed and trailing backslash\\"},
@@ -276,19 +279,29 @@ TEST_F(NetshSimTest, HostileNamesAndKeysArriveUnchangedThroughSteps4And5) {
          "\xe3\x83\x91\xe3\x82\xb9\xe3\x83\xaf\xe3\x83\xbc\xe3\x83\x89 key"},
         {"Home", "  blanks around  "},
         {"Home", "trailing newline\n"},
-        {"Guest", ""}, // an empty key is saved as it is
-        {"Guest", "*"},
-        {"Guest", std::string(3000, 'L') + " long"},
+        {"Guest", "", false},
+        {"Guest", "*", false},
+        {"Guest", std::string(3000, 'L') + " long", false},
+        {"Guest", std::string(64, 'f')},
+        {"Guest", std::string(63, 'g') + "!", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ssid);
         const std::vector<RestartStep> steps = BuildRestartSteps(c.ssid, c.key);
+        const QString ssid = QString::fromStdString(c.ssid);
+        const QJsonValue keyBefore = Field(m_sim.Connection(ssid), "802-11-wireless-security", "psk");
         const Result setKey = RunStep(steps[3]);
-        EXPECT_EQ(setKey.exitCode, 0) << setKey.output.toStdString();
         EXPECT_FALSE(setKey.output.contains("LLLL"));
+        if (!c.valid) {
+            // Refused before anything changes, in one line.
+            EXPECT_EQ(setKey.exitCode, 1) << setKey.output.toStdString();
+            EXPECT_EQ(setKey.output.count('\n'), 1);
+            EXPECT_EQ(Field(m_sim.Connection(ssid), "802-11-wireless-security", "psk"), keyBefore);
+            continue;
+        }
+        EXPECT_EQ(setKey.exitCode, 0) << setKey.output.toStdString();
         const Result connect = RunStep(steps[4]);
         EXPECT_EQ(connect.exitCode, 0) << connect.output.toStdString();
-        const QString ssid = QString::fromStdString(c.ssid);
         const QJsonObject connection = m_sim.Connection(ssid);
         EXPECT_EQ(Field(connection, "802-11-wireless-security", "psk").toString().toStdString(), c.key);
         EXPECT_EQ(Field(connection, "802-11-wireless", "ssid").toString(), ssid);

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <cstdlib>
 
@@ -28,8 +29,9 @@ const QByteArray kScenario = R"({
                    "psk": "stale key", "autoconnect": false}]
 })";
 
-// The window confirms at once; the clock does not wait but records what the
-// simulated NetworkManager holds after each step.
+// The window confirms at once; the clock waits as the restart asks, in real time
+// (the simulation's changes take time, as on a real system), then records which
+// connection the simulated NetworkManager has active.
 class SimWindow : public IRestartView, public IPauseClock {
 public:
     explicit SimWindow(const CSimulatedWifi& sim) : m_sim(sim) {}
@@ -46,7 +48,10 @@ public:
     void ShowInformation(const std::string& text, const std::string&) override { finalText = text; }
     void ShowWarning(const std::string& text, const std::string&) override { finalText = "warning: " + text; }
     std::string finalText;
-    void Pause(int) override { activeAfterStep.push_back(m_sim.ActiveId("wlan0")); }
+    void Pause(int milliseconds) override {
+        QThread::msleep(static_cast<unsigned long>(milliseconds));
+        activeAfterStep.push_back(m_sim.ActiveId("wlan0"));
+    }
 
 private:
     const CSimulatedWifi& m_sim;

@@ -1,5 +1,8 @@
 #include "SimulatedWifi.h"
 
+#include <QDeadlineTimer>
+#include <QThread>
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QFile>
@@ -50,6 +53,16 @@ QJsonObject CSimulatedWifi::Connection(const QString& id) const {
             return settings;
     }
     return QJsonObject();
+}
+
+bool CSimulatedWifi::WaitUntilSettled(int timeoutMs) const {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!State().value("settled").toBool(false)) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
 }
 
 QString CSimulatedWifi::ActiveId(const QString& interfaceName) const {

@@ -24,6 +24,9 @@ public:
     QJsonObject Connection(const QString& id) const;
     // The id of the connection active on the device, or an empty string.
     QString ActiveId(const QString& interfaceName) const;
+    // Waits until no timed change (activation, the radio's return, a reconnection) is
+    // under way; false when one still is after timeoutMs.
+    bool WaitUntilSettled(int timeoutMs = 15000) const;
 
 private:
     QTemporaryDir m_dir;

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QProcessEnvironment>
+#include <QThread>
 
 CSimulatedWifi::~CSimulatedWifi() {
     Stop();
@@ -58,6 +59,16 @@ QStringList CSimulatedWifi::Environment() const {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), m_address);
     return environment.toStringList();
+}
+
+bool CSimulatedWifi::WaitUntilSettled(int timeoutMs) const {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!State().value("settled").toBool(false)) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
 }
 
 QJsonObject CSimulatedWifi::State() const {

@@ -22,6 +22,9 @@ public:
     QStringList Environment() const;
     // What the simulated NetworkManager holds now (org.tolvane.SimulatedWifi.GetState).
     QJsonObject State() const;
+    // Waits until no timed change (activation, the radio's return, a reconnection) is
+    // under way; false when one still is after timeoutMs.
+    bool WaitUntilSettled(int timeoutMs = 15000) const;
 
     static QString ScenarioPath(const QString& name);
 

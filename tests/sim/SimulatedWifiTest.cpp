@@ -94,11 +94,14 @@ TEST_F(SimulatedWifi, RadioSwitchDisconnectAndActivationThroughNmcli) {
     EXPECT_TRUE(Device()["active_id"].isNull());
 
     EXPECT_EQ(Nmcli({"radio", "wifi", "on"}), "");
-    // Home, active before, seen and set to connect automatically, comes back by itself.
+    // Home, active before, seen and set to connect automatically, comes back by itself,
+    // after the radio's return and the activation have taken their time.
+    ASSERT_TRUE(m_sim.WaitUntilSettled());
     EXPECT_EQ(Device()["state"].toInt(), 100);
     EXPECT_EQ(Device()["active_id"].toString(), "Home");
 
     EXPECT_TRUE(Nmcli({"connection", "up", "Office-5G"}).startsWith("Connection successfully activated"));
+    ASSERT_TRUE(m_sim.WaitUntilSettled());
     EXPECT_EQ(Device()["state"].toInt(), 100);
     EXPECT_EQ(Device()["active_id"].toString(), "Office-5G");
 
