@@ -196,8 +196,8 @@ def restart_back_by_itself(case):
 def restart_back_after_reconnect(case):
     content = default_scenario(case)
     # After the radio returns nothing connects by itself; activating takes a while.
-    content['autoconnect_after_radio'] = 'none'
-    content['activation_delay_ms'] = 1500
+    content['reconnect'] = 'none'
+    content['activation_ms'] = 1500
     _, _, log, text, colours = run_restart(case, content)
     check_result(case, log, text, colours, [AGAIN, CONNECTED, '[INFO]: Internet connectivity: full\n'], [],
                  f'「{OFFICE}」に接続しました。', warning=False)
@@ -206,12 +206,13 @@ def restart_back_after_reconnect(case):
 
 def restart_never_back(case):
     content = default_scenario(case)
-    content['autoconnect_after_radio'] = 'none'
-    # The chosen network's access point is gone once the radio is back.
-    content['activation_fails'] = [OFFICE]
+    # The adapter does not come back from the restart: switched on, it stays
+    # unavailable, so nothing reconnects and no activation is taken.
+    content['reconnect'] = 'none'
+    content['radio_on_ms'] = 600000
     _, _, log, text, colours = run_restart(case, content)
     check_result(case, log, text, colours,
-                 [AGAIN, f'[ERROR]: After the restart: wlan0 is not connected to SSID[{OFFICE}] (state '],
+                 [AGAIN, f'[ERROR]: After the restart: wlan0 is not connected to SSID[{OFFICE}] (state 20)\n'],
                  [CONNECTED, 'Internet connectivity'], f'「{OFFICE}」に接続できませんでした。', warning=True)
 
 
