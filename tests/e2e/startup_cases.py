@@ -57,6 +57,15 @@ def window_during_slow_scan(case):
     started = time.monotonic()
     program.start(sim.address)
     main = program.wait_main(SCAN_SECONDS)
+
+    # What a user does at a window that looks ready, as soon as it is there.
+    case.desktop.click(main, PASSWORD_FIELD)
+    case.desktop.type('abc')
+    case.desktop.click(main, PICKER_ARROW)
+    case.desktop.key('F4')
+    check('  Num Entries: ' not in program.this_run_log(), 'the scan ended before the input was made')
+    case.desktop.click(main, RESTART_BUTTON)
+
     wait_for(lambda: skin_share(case, main) > 0.5, SCAN_SECONDS, 'the skin painted in the window')
     shown_after = time.monotonic() - started
     case.shoot('painted-during-scan', main)
@@ -64,14 +73,6 @@ def window_during_slow_scan(case):
     check('Interface State[0]' in log and '  Num Entries: ' not in log and 'scan_complete' not in log,
           f'the window was painted after {shown_after:.1f} s, but not while the scan ran:\n{log[-800:]}')
     case.step(f'painted {shown_after:.1f} s after the start, while the scan ran')
-
-    # What a user does at a window that looks ready.
-    case.desktop.click(main, PASSWORD_FIELD)
-    case.desktop.type('abc')
-    case.desktop.click(main, PICKER_ARROW)
-    case.desktop.click(main, RESTART_BUTTON)
-    case.desktop.key('F4')
-    check('  Num Entries: ' not in program.this_run_log(), 'the scan ended before the input was made')
 
     # The inventory ends with the first selection: the first network in the picker.
     wait_for(lambda: picker_text_pixels(case, program) > 0, 15, 'the first network in the picker')
