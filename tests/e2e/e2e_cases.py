@@ -447,7 +447,8 @@ def scan_never_ends(case):
     program.wait_main(40)
     case.shoot('window-after-nm-left')
     log = program.this_run_log()
-    check('[ERROR]' in log.split('Interface State[0]', 1)[1], 'no failure logged after NetworkManager left')
+    check('[ERROR]: NetworkManager left the system bus while the scan was running'
+          in log.split('Interface State[0]', 1)[1], f'the wait did not end on NetworkManager leaving:\n{log[-800:]}')
     drop_list = open_picker_by_mouse(case, program)
     check(listed_rows(case, drop_list) == 0, 'the picker lists networks NetworkManager never reported')
     case.desktop.key('Escape')
