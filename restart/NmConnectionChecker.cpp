@@ -1,6 +1,6 @@
 #include "restart/NmConnectionChecker.h"
 
-#include "wlan/NmTypes.h"
+#include "nm/NmTypes.h"
 
 #include <QDBusArgument>
 #include <QDBusPendingCallWatcher>
@@ -179,16 +179,16 @@ std::optional<WifiLink> CNmConnectionChecker::WaitForNetwork(const std::string& 
 std::vector<CNmConnectionChecker::SavedConnection>
 CNmConnectionChecker::SavedConnectionsFor(const QByteArray& ssid) const {
     std::vector<SavedConnection> found;
-    const std::optional<QVariantMap> settings = m_nm.GetAll(nm::kSettingsPath, nm::kSettingsInterface);
-    if (!settings || ssid.isEmpty())
+    const std::optional<QStringList> paths = m_nm.ListConnections();
+    if (!paths || ssid.isEmpty())
         return found;
-    for (const QDBusObjectPath& path : PathList(settings->value(QStringLiteral("Connections")))) {
-        const std::optional<NmSettings> connection = m_nm.GetSettings(path.path());
+    for (const QString& path : *paths) {
+        const std::optional<NmSettings> connection = m_nm.GetSettings(path);
         if (!connection ||
             connection->value(nm::kWirelessSetting).value(QStringLiteral("ssid")).toByteArray() != ssid)
             continue;
         const QVariantMap general = connection->value(QStringLiteral("connection"));
-        found.push_back({path.path(), general.value(QStringLiteral("interface-name")).toString(),
+        found.push_back({path, general.value(QStringLiteral("interface-name")).toString(),
                          general.value(QStringLiteral("timestamp")).toULongLong()});
     }
     // The one used most recently first, as NetworkManager itself would choose.

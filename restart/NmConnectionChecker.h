@@ -1,7 +1,7 @@
 #pragma once
 
 #include "restart/ConnectionChecker.h"
-#include "wlan/NmClient.h"
+#include "nm/NmClient.h"
 
 #include <QByteArray>
 #include <QDBusConnection>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "wlan/NmSnapshot.h"
+#include "nm/NmSnapshot.h"
 
 #include <QString>
 

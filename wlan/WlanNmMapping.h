@@ -4,7 +4,7 @@
 // GUIDs, and access points grouped into available networks. Pure functions over a
 // snapshot, so they run without a bus.
 
-#include "wlan/NmSnapshot.h"
+#include "nm/NmSnapshot.h"
 #include "wlan/WlanApi.h"
 
 #include <vector>

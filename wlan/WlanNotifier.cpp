@@ -1,6 +1,6 @@
 #include "wlan/WlanNotifier.h"
 
-#include "wlan/NmTypes.h"
+#include "nm/NmTypes.h"
 #include "wlan/ScanWaiter.h"
 #include "wlan/WlanReasonCodes.h"
 

@@ -1,15 +1,18 @@
 #pragma once
 
-#include "platform/netshell/NetworkManager.h"
+#include "nm/NmClient.h"
 
 #include <QString>
 
+#include <optional>
 #include <string>
 
 // What the netsh and powershell stand-ins do, each over NetworkManager: a result
 // and the one line the program prints about it (never the key).
 class CNetshCommands {
 public:
+    CNetshCommands();
+
     struct Outcome {
         bool ok;
         QString message;
@@ -21,16 +24,29 @@ public:
     Outcome SetAdapter(const QString& adapter, bool enable);
     // Off, then on.
     Outcome RestartAdapter(const QString& adapter);
-    // Sets the key and automatic connection on the saved Wi-Fi connection named
-    // ssid, or creates a WPA-PSK connection for that SSID with the key.
+    // Sets the key, of the kind the connection's security takes, and automatic
+    // connection on the saved Wi-Fi connection for the SSID; never changes its kind of
+    // security. Without one, creates a connection secured as the access points in reach
+    // with that SSID are.
     Outcome SetProfileKey(const QString& ssid, const std::string& key);
     // Waits (up to connectWaitMs) for the first Wi-Fi device to be available again,
-    // then activates the connection named ssid on it.
+    // then activates the saved connection for the SSID on it.
     Outcome Connect(const QString& ssid, int connectWaitMs = 10000);
 
 private:
+    struct Saved {
+        QString path;
+        NmSettings settings;
+    };
+    // The saved Wi-Fi connection for the SSID: among those with its bytes the most
+    // recently connected, then the one whose id is the SSID; else one with the SSID as
+    // id. Connections it may not read are skipped. None when the list cannot be read;
+    // an empty path when there is no such connection.
+    std::optional<Saved> FindConnection(const QString& ssid, Outcome& failure);
     // The device an adapter name means, or a failure outcome.
-    std::optional<CNetworkManager::WifiDevice> FindDevice(const QString& adapter, Outcome& failure);
+    std::optional<CNmClient::WifiDevice> FindDevice(const QString& adapter, Outcome& failure);
+    Outcome UpdateKey(const QString& ssid, Saved saved, const std::string& key);
+    Outcome CreateWithKey(const QString& ssid, const std::string& key);
 
-    CNetworkManager m_manager;
+    CNmClient m_nm;
 };

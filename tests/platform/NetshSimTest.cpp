@@ -159,6 +159,7 @@ settings = dbus.Interface(bus.get_object('org.freedesktop.NetworkManager', '/org
 settings.AddConnection(dbus.Dictionary({
     'connection': dbus.Dictionary({'id': 'Static', 'type': '802-11-wireless'}, signature='sv'),
     '802-11-wireless': dbus.Dictionary({'ssid': dbus.ByteArray(b'Static')}, signature='sv'),
+    '802-11-wireless-security': dbus.Dictionary({'key-mgmt': 'wpa-psk'}, signature='sv'),
     'ipv4': dbus.Dictionary({'method': 'manual',
         'addresses': dbus.Array([dbus.Array([dbus.UInt32(16820416), dbus.UInt32(24), dbus.UInt32(16885952)],
                                             signature='u')], signature='au'),

@@ -1,4 +1,4 @@
-#include "wlan/NmTypes.h"
+#include "nm/NmTypes.h"
 #include "wlan/WlanNameTables.h"
 #include "wlan/WlanNmMapping.h"
 

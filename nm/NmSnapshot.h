@@ -1,6 +1,6 @@
 #pragma once
 
-#include "wlan/NmTypes.h"
+#include "nm/NmTypes.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -38,6 +38,8 @@ struct NmConnection {
     QString Mode() const;    // "infrastructure", "adhoc", ...
     QString KeyMgmt() const; // empty when the connection has no security setting
     bool Autoconnect() const;
+    // When it was last connected (seconds since 1970), 0 when never.
+    qulonglong Timestamp() const;
 };
 
 // What NetworkManager holds at one moment: the Wi-Fi devices in its order, their

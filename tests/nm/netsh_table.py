@@ -1,0 +1,274 @@
+#!/usr/bin/python3
+'''netsh's "set profileparameter" against saved connections of every kind, as one table:
+for each row the connections are added over NetworkManager's own D-Bus API, netsh runs
+with the key on its standard input (as the restart gives it), and the exit code, the
+message and the connections' settings and secrets afterwards are compared.
+
+The table needs only a bus with a NetworkManager on it, so it runs against the
+simulation (the default: scripts/sim-wifi on the scenario below) or against the real
+daemon (--bus ADDRESS; the access points named in NEW_CONNECTION_ROWS must then be in
+reach, and the unreadable-connection row needs a connection another user owns, given
+with --foreign-ssid):
+
+    netsh_table.py --netsh build/bin/netsh [--bus unix:path=/run/dbus/system_bus_socket]
+'''
+
+import argparse
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+import dbus
+
+NM = 'org.freedesktop.NetworkManager'
+SETTINGS_PATH = '/org/freedesktop/NetworkManager/Settings'
+SETTINGS_IFACE = 'org.freedesktop.NetworkManager.Settings'
+CONNECTION_IFACE = 'org.freedesktop.NetworkManager.Settings.Connection'
+SECURITY = '802-11-wireless-security'
+
+# The simulation's world: access points for the new-connection rows, and another
+# user's private connection listed before everything else.
+SCENARIO = {
+    'activation_ms': 0,
+    'devices': [{'interface': 'wlan0', 'access_points': [
+        {'ssid': 'SaeOnly', 'security': 'wpa3-sae'},
+        {'ssid': 'OpenAir', 'security': 'open'},
+        {'ssid': 'OweAir', 'security': 'owe'},
+        {'ssid': 'Corp', 'security': 'wpa2-eap'},
+        {'ssid': 'Mixed', 'security': 'wpa-wpa2-psk'},
+    ]}],
+    'connections': [{'id': 'Private', 'ssid': 'Shared', 'key_mgmt': 'wpa-psk', 'psk': 'not-yours-1',
+                     'readable': False}],
+}
+
+
+def wifi(conn_id, ssid, security=None, extra=None, timestamp=None):
+    '''A saved Wi-Fi connection in D-Bus form.'''
+    settings = {
+        'connection': {'id': conn_id, 'type': '802-11-wireless'},
+        '802-11-wireless': {'ssid': dbus.ByteArray(ssid.encode()), 'mode': 'infrastructure'},
+    }
+    if timestamp is not None:
+        settings['connection']['timestamp'] = dbus.UInt64(timestamp)
+    if security is not None:
+        settings[SECURITY] = dict(security)
+    for name, values in (extra or {}).items():
+        settings.setdefault(name, {}).update(values)
+    return settings
+
+
+PSK = lambda key: {'key-mgmt': 'wpa-psk', 'psk': key}
+SAE = lambda key: {'key-mgmt': 'sae', 'psk': key}
+WEP = {'key-mgmt': 'none', 'wep-key0': '0123456789', 'wep-key1': 'fedcba9876', 'wep-key-type': dbus.UInt32(1),
+       'auth-alg': 'shared', 'wep-tx-keyidx': dbus.UInt32(0)}
+OWE = {'key-mgmt': 'owe'}
+EAP = {'802-1x': {'eap': dbus.Array(['peap'], signature='s'), 'identity': 'alice', 'password': 'eap-secret-1',
+                  'phase2-auth': 'mschapv2'}}
+
+# Each row: what is saved, the SSID and key netsh gets, the exit code, a piece of the
+# message, and afterwards per connection id the values it holds (secrets included;
+# None: the value is absent) or None for a connection that must not exist.
+ROWS = [
+    dict(name='psk', saved=[wifi('Home', 'Home', PSK('old-home-key'))], ssid='Home', key='new-home-key',
+         code=0, says='updated successfully',
+         after={'Home': {'802-11-wireless-security.key-mgmt': 'wpa-psk',
+                         '802-11-wireless-security.psk': 'new-home-key', 'connection.autoconnect': True}}),
+    dict(name='sae', saved=[wifi('Lab', 'Lab', SAE('old-lab-key'))], ssid='Lab', key='new-lab-key',
+         code=0, says='updated successfully',
+         after={'Lab': {'802-11-wireless-security.key-mgmt': 'sae', '802-11-wireless-security.psk': 'new-lab-key'}}),
+    dict(name='wep keeps its kind and its other keys', saved=[wifi('Old', 'Old', WEP)], ssid='Old', key='abcde',
+         code=0, says='updated successfully',
+         after={'Old': {'802-11-wireless-security.key-mgmt': 'none', '802-11-wireless-security.wep-key0': 'abcde',
+                        '802-11-wireless-security.wep-key-type': 1, '802-11-wireless-security.auth-alg': 'shared',
+                        '802-11-wireless-security.wep-key1': 'fedcba9876', '802-11-wireless-security.psk': None}}),
+    dict(name='wep 26 hex', saved=[wifi('Old', 'Old', WEP)], ssid='Old', key='0123456789abcdef0123456789',
+         code=0, says='updated successfully',
+         after={'Old': {'802-11-wireless-security.wep-key0': '0123456789abcdef0123456789'}}),
+    dict(name='wep wrong length', saved=[wifi('Old', 'Old', WEP)], ssid='Old', key='abcdef', code=1,
+         says='WEP key must be',
+         after={'Old': {'802-11-wireless-security.wep-key0': '0123456789', '802-11-wireless-security.psk': None}}),
+    dict(name='open, empty key', saved=[wifi('Cafe', 'Cafe')], ssid='Cafe', key='', code=0, says='open network',
+         after={'Cafe': {'802-11-wireless-security.key-mgmt': None}}),
+    dict(name='open, a key', saved=[wifi('Cafe', 'Cafe')], ssid='Cafe', key='some-key-1', code=1,
+         says='open network', after={'Cafe': {'802-11-wireless-security.key-mgmt': None}}),
+    dict(name='owe, empty key', saved=[wifi('Owe', 'Owe', OWE)], ssid='Owe', key='', code=0, says='open network',
+         after={'Owe': {'802-11-wireless-security.key-mgmt': 'owe', '802-11-wireless-security.psk': None}}),
+    dict(name='owe, a key', saved=[wifi('Owe', 'Owe', OWE)], ssid='Owe', key='some-key-1', code=1,
+         says='open network', after={'Owe': {'802-11-wireless-security.key-mgmt': 'owe'}}),
+    dict(name='802.1x', saved=[wifi('Corp', 'Corp', {'key-mgmt': 'wpa-eap'}, EAP)], ssid='Corp', key='some-key-1',
+         code=1, says='802.1X',
+         after={'Corp': {'802-11-wireless-security.key-mgmt': 'wpa-eap', '802-1x.password': 'eap-secret-1',
+                         '802-11-wireless-security.psk': None}}),
+    dict(name='id differs from the SSID', saved=[wifi('Auto Home', 'Home', PSK('old-home-key'))], ssid='Home',
+         key='new-home-key', code=0, says='updated successfully',
+         after={'Auto Home': {'802-11-wireless-security.psk': 'new-home-key'}, 'Home': None}),
+    dict(name='two for one SSID: the most recent',
+         saved=[wifi('Twin', 'Twin', PSK('twin-key-a'), timestamp=100),
+                wifi('Twin 1', 'Twin', PSK('twin-key-b'), timestamp=200)],
+         ssid='Twin', key='twin-key-new', code=0, says='updated successfully',
+         after={'Twin': {'802-11-wireless-security.psk': 'twin-key-a'},
+                'Twin 1': {'802-11-wireless-security.psk': 'twin-key-new'}}),
+    dict(name='two for one SSID, never connected: the id equal to it',
+         saved=[wifi('Twin 1', 'Twin', PSK('twin-key-b')), wifi('Twin', 'Twin', PSK('twin-key-a'))],
+         ssid='Twin', key='twin-key-new', code=0, says='updated successfully',
+         after={'Twin': {'802-11-wireless-security.psk': 'twin-key-new'},
+                'Twin 1': {'802-11-wireless-security.psk': 'twin-key-b'}}),
+    dict(name='id only, other SSID bytes', saved=[wifi('Byname', 'Elsewhere', PSK('old-key-123'))], ssid='Byname',
+         key='new-key-456', code=0, says='updated successfully',
+         after={'Byname': {'802-11-wireless-security.psk': 'new-key-456'}}),
+    dict(name="another user's connection is skipped", saved=[wifi('Shared', 'Shared', PSK('my-own-key-1'))],
+         ssid='Shared', key='my-new-key-2', code=0, says='updated successfully',
+         after={'Shared': {'802-11-wireless-security.psk': 'my-new-key-2'}}),
+    dict(name='new: SAE-only in reach', saved=[], ssid='SaeOnly', key='sae-pass-1', code=0, says='created',
+         after={'SaeOnly': {'802-11-wireless-security.key-mgmt': 'sae', '802-11-wireless-security.psk': 'sae-pass-1'}}),
+    dict(name='new: PSK in reach', saved=[], ssid='Mixed', key='mixed-pass-1', code=0, says='created',
+         after={'Mixed': {'802-11-wireless-security.key-mgmt': 'wpa-psk'}}),
+    dict(name='new: open, empty key', saved=[], ssid='OpenAir', key='', code=0, says='created',
+         after={'OpenAir': {'802-11-wireless-security.key-mgmt': None, '802-11-wireless.ssid': 'OpenAir'}}),
+    dict(name='new: open, a key', saved=[], ssid='OpenAir', key='some-key-1', code=1, says='open network',
+         after={'OpenAir': None}),
+    dict(name='new: 802.1x', saved=[], ssid='Corp', key='some-key-1', code=1, says='802.1X', after={'Corp': None}),
+    dict(name='new: none in reach', saved=[], ssid='Nowhere', key='far-away-1', code=0, says='created',
+         after={'Nowhere': {'802-11-wireless-security.key-mgmt': 'wpa-psk',
+                            '802-11-wireless-security.psk': 'far-away-1'}}),
+]
+
+# The key rules, through netsh against a WPA-PSK connection: accepted keys are saved
+# as they are, refused ones change nothing.
+KEY_ROWS = [
+    ('', False), ('1234567', False), ('12345678', True), ('x' * 63, True), ('x' * 64, False),
+    ('0123456789abcdefABCDEF0123456789abcdef0123456789abcdef0123456789', True), ('g' * 64, False),
+    ('パスワード', True),  # 15 bytes: the daemon counts bytes
+    ('鍵', False),  # 3 bytes
+]
+
+
+def connections(bus):
+    '''id -> flattened settings with secrets, of every connection this user can read.'''
+    settings_obj = dbus.Interface(bus.get_object(NM, SETTINGS_PATH), SETTINGS_IFACE)
+    result = {}
+    for path in settings_obj.ListConnections():
+        connection = dbus.Interface(bus.get_object(NM, path), CONNECTION_IFACE)
+        try:
+            settings = connection.GetSettings()
+        except dbus.exceptions.DBusException:
+            continue
+        for name in (SECURITY, '802-1x'):
+            if name in settings:
+                for key, value in connection.GetSecrets(name).get(name, {}).items():
+                    settings[name][key] = value
+        flat = {}
+        for name, values in settings.items():
+            for key, value in values.items():
+                if isinstance(value, dbus.Array) and value.signature == 'y':
+                    value = bytes(value).decode('utf-8', 'replace')
+                elif isinstance(value, dbus.Boolean):
+                    value = bool(value)
+                elif isinstance(value, (dbus.UInt32, dbus.Int32, dbus.UInt64)):
+                    value = int(value)
+                elif isinstance(value, dbus.String):
+                    value = str(value)
+                flat[f'{name}.{key}'] = value
+        result.setdefault(str(settings['connection']['id']), (str(path), flat))
+    return result
+
+
+def run_netsh(netsh, address, ssid, key):
+    environment = dict(os.environ, DBUS_SYSTEM_BUS_ADDRESS=address)
+    done = subprocess.run([netsh, 'wlan', 'set', 'profileparameter', f'name={ssid}', 'keyMaterial=*',
+                           'connectionmode=auto'], input=key.encode(), capture_output=True, env=environment,
+                          timeout=60)
+    return done.returncode, done.stdout.decode('utf-8', 'replace'), done.stderr.decode('utf-8', 'replace')
+
+
+def run_row(bus, netsh, address, row):
+    '''The row's failures as text; empty when it passes. Leaves no connection behind.'''
+    settings_obj = dbus.Interface(bus.get_object(NM, SETTINGS_PATH), SETTINGS_IFACE)
+    before = set(str(p) for p in settings_obj.ListConnections())
+    failures = []
+    try:
+        for settings in row['saved']:
+            settings_obj.AddConnection(settings)
+        code, output, errors = run_netsh(netsh, address, row['ssid'], row['key'])
+        if code != row['code']:
+            failures.append(f'exit code {code}, expected {row["code"]}: {output.strip()}')
+        if row['says'] not in output or output.count('\n') != 1:
+            failures.append(f'message {output!r} does not say {row["says"]!r} in one line')
+        if row['key'] and len(row['key']) >= 4 and (row['key'] in output or row['key'] in errors):
+            failures.append('the key shows in the output')
+        held = connections(bus)
+        for conn_id, expected in row['after'].items():
+            if expected is None:
+                if conn_id in held and held[conn_id][0] not in before:
+                    failures.append(f'{conn_id} exists')
+                continue
+            if conn_id not in held:
+                failures.append(f'{conn_id} is missing')
+                continue
+            for key, value in expected.items():
+                actual = held[conn_id][1].get(key)
+                if actual != value:
+                    failures.append(f'{conn_id} {key} = {actual!r}, expected {value!r}')
+    finally:
+        for path in settings_obj.ListConnections():
+            if str(path) not in before:
+                dbus.Interface(bus.get_object(NM, path), CONNECTION_IFACE).Delete()
+    return failures
+
+
+def key_rows():
+    rows = []
+    for key, valid in KEY_ROWS:
+        rows.append(dict(name=f'key {key[:12]!r} ({len(key.encode())} bytes)',
+                         saved=[wifi('Keyed', 'Keyed', PSK('previous-key'))], ssid='Keyed', key=key,
+                         code=0 if valid else 1, says='updated successfully' if valid else 'WPA key must',
+                         after={'Keyed': {'802-11-wireless-security.psk': key if valid else 'previous-key'}}))
+    return rows
+
+
+def start_sim(sim_wifi, folder):
+    scenario = os.path.join(folder, 'scenario.json')
+    with open(scenario, 'w', encoding='utf-8') as out:
+        json.dump(SCENARIO, out)
+    process = subprocess.Popen([sim_wifi, scenario], stdout=subprocess.PIPE, text=True)
+    for line in process.stdout:
+        if line.startswith('DBUS_SYSTEM_BUS_ADDRESS='):
+            return process, line.strip().split('=', 1)[1]
+    sys.exit('the simulation did not start')
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument('--netsh', required=True)
+    parser.add_argument('--bus', help='a bus with a real NetworkManager; default: start the simulation')
+    parser.add_argument('--sim-wifi', default=os.path.join(os.path.dirname(__file__), '../../scripts/sim-wifi'))
+    parser.add_argument('--only', help='run the rows whose name contains this')
+    options = parser.parse_args()
+    with tempfile.TemporaryDirectory() as folder:
+        sim = None
+        address = options.bus
+        if address is None:
+            sim, address = start_sim(options.sim_wifi, folder)
+        try:
+            bus = dbus.bus.BusConnection(address)
+            failed = 0
+            for row in ROWS + key_rows():
+                if options.only and options.only not in row['name']:
+                    continue
+                failures = run_row(bus, options.netsh, address, row)
+                print(('FAIL ' if failures else 'ok   ') + row['name'])
+                for failure in failures:
+                    print('     ' + failure)
+                failed += bool(failures)
+        finally:
+            if sim:
+                sim.terminate()
+                sim.wait()
+    print(f'{failed} row(s) failed')
+    return 1 if failed else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
