@@ -4,7 +4,6 @@
 
 #include <QDBusArgument>
 #include <QDBusPendingCallWatcher>
-#include <QDBusReply>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
