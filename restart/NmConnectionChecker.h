@@ -1,7 +1,7 @@
 #pragma once
 
-#include "restart/ConnectionChecker.h"
 #include "nm/NmClient.h"
+#include "restart/ConnectionChecker.h"
 
 #include <QByteArray>
 #include <QDBusConnection>
