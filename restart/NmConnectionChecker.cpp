@@ -108,8 +108,8 @@ void CNmConnectionChecker::OnDeviceStateChanged(uint newState, uint oldState, ui
         m_loop->quit();
 }
 
-void CNmConnectionChecker::OnDeviceListChanged(const QDBusObjectPath& devicePath) {
-    (void)devicePath;
+void CNmConnectionChecker::OnDeviceListChanged(const QDBusMessage& added) {
+    (void)added;
     OnDeviceStateChanged(0, 0, 0);
 }
 
@@ -137,7 +137,7 @@ std::optional<WifiLink> CNmConnectionChecker::WaitForNetwork(const std::string& 
     QStringList watched;
     // Devices coming and going (the radio's return may bring them back) count as changes too.
     m_bus.connect(nm::kService, nm::kManagerPath, nm::kManagerInterface, QStringLiteral("DeviceAdded"), this,
-                  SLOT(OnDeviceListChanged(QDBusObjectPath)));
+                  SLOT(OnDeviceListChanged(QDBusMessage)));
     std::optional<WifiLink> report;
     for (;;) {
         m_changed = false;
@@ -147,8 +147,11 @@ std::optional<WifiLink> CNmConnectionChecker::WaitForNetwork(const std::string& 
             if (!only.isEmpty() && device.interfaceName != only)
                 continue;
             if (!watched.contains(device.path)) {
-                m_bus.connect(nm::kService, device.path, nm::kDeviceInterface, QStringLiteral("StateChanged"),
-                              this, SLOT(OnDeviceStateChanged(uint, uint, uint)));
+                if (!m_bus.connect(nm::kService, device.path, nm::kDeviceInterface,
+                                   QStringLiteral("StateChanged"), this,
+                                   SLOT(OnDeviceStateChanged(uint, uint, uint))))
+                    qWarning("Listening to %s StateChanged failed: %s", qPrintable(device.path),
+                             qPrintable(m_bus.lastError().message()));
                 watched << device.path;
                 subscribed = true;
             }
@@ -168,7 +171,7 @@ std::optional<WifiLink> CNmConnectionChecker::WaitForNetwork(const std::string& 
             WaitForChange(static_cast<int>(left));
     }
     m_bus.disconnect(nm::kService, nm::kManagerPath, nm::kManagerInterface, QStringLiteral("DeviceAdded"),
-                     this, SLOT(OnDeviceListChanged(QDBusObjectPath)));
+                     this, SLOT(OnDeviceListChanged(QDBusMessage)));
     for (const QString& path : watched)
         m_bus.disconnect(nm::kService, path, nm::kDeviceInterface, QStringLiteral("StateChanged"), this,
                          SLOT(OnDeviceStateChanged(uint, uint, uint)));

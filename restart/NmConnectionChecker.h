@@ -32,7 +32,9 @@ public:
 
 private slots:
     void OnDeviceStateChanged(uint newState, uint oldState, uint reason);
-    void OnDeviceListChanged(const QDBusObjectPath& devicePath);
+    // Taken as the whole message: QtDBus does not match an object-path argument to a
+    // slot parameter here.
+    void OnDeviceListChanged(const QDBusMessage& added);
 
 private:
     struct Device {

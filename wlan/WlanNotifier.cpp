@@ -59,8 +59,12 @@ bool CWlanNotifier::ConnectToBus() {
     m_bus.connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"),
                   QStringLiteral("org.freedesktop.DBus.Local"), QStringLiteral("Disconnected"), this,
                   SLOT(OnBusDisconnected()));
-    m_bus.connect(nm::kService, nm::kManagerPath, nm::kManagerInterface, QStringLiteral("DeviceRemoved"),
-                  this, SLOT(OnDeviceRemoved(QDBusObjectPath)));
+    // Taken as the whole message: QtDBus does not match an object-path argument to a
+    // slot parameter here, and the path is all that is needed.
+    if (!m_bus.connect(nm::kService, nm::kManagerPath, nm::kManagerInterface, QStringLiteral("DeviceRemoved"),
+                       this, SLOT(OnDeviceRemoved(QDBusMessage))))
+        qWarning("Listening to %s.DeviceRemoved failed: %s", qPrintable(nm::kManagerInterface),
+                 qPrintable(m_bus.lastError().message()));
     CScanWaiter::Instance().SetServiceLeft(false);
     return true;
 }
@@ -131,8 +135,10 @@ void CWlanNotifier::OnBusDisconnected() {
     CScanWaiter::Instance().SetServiceLeft(true);
 }
 
-void CWlanNotifier::OnDeviceRemoved(const QDBusObjectPath& devicePath) {
-    const auto found = m_devices.constFind(devicePath.path());
+void CWlanNotifier::OnDeviceRemoved(const QDBusMessage& removal) {
+    if (removal.arguments().isEmpty())
+        return;
+    const auto found = m_devices.constFind(removal.arguments().constFirst().value<QDBusObjectPath>().path());
     if (found == m_devices.constEnd())
         return;
     CScanWaiter::Instance().SetInterfaceRemoved(found.value(), true);

@@ -4,6 +4,7 @@
 
 #include <QDBusConnection>
 #include <QDBusContext>
+#include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QHash>
 #include <QObject>
@@ -38,7 +39,7 @@ private slots:
     // each ends a scan wait at once rather than after its bound.
     void OnServiceOwnerChanged(const QString& service, const QString& oldOwner, const QString& newOwner);
     void OnBusDisconnected();
-    void OnDeviceRemoved(const QDBusObjectPath& devicePath);
+    void OnDeviceRemoved(const QDBusMessage& removal);
 
 private:
     void Notify(uint32_t code, const WlanGuid& guid, const uint32_t* reason);

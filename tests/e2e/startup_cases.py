@@ -87,6 +87,29 @@ def window_during_slow_scan(case):
     close_window(case, program)
 
 
+def interface_gone_during_scan(case):
+    '''The interface goes away while its scan runs (one that would never end): the wait
+    ends at once, with an Error entry saying why, and the window takes input.'''
+    content = default_scenario(case)
+    content['devices'][0]['scan'] = 'never'
+    sim = case.sim(case.scenario('scan-never.json', content))
+    program = case.program()
+    program.start(sim.address)
+    program.wait_main()
+    # The scan request comes once the program listens to the device.
+    wait_for(lambda: sim.state()['devices'][0]['scan_requests'] >= 1, 30, 'the scan to be requested')
+    manager = sim._object('/org/freedesktop/NetworkManager')
+    manager.EmitSignal('org.freedesktop.NetworkManager', 'DeviceRemoved', 'o',
+                       ['/org/freedesktop/NetworkManager/Devices/1'], dbus_interface='org.freedesktop.DBus.Mock')
+    gone = '[ERROR]: The interface disappeared while the scan was running; reading the last results\n'
+    wait_for(lambda: gone in program.this_run_log(), 5, 'the wait to end on the interface going away')
+    wait_for(lambda: picker_text_pixels(case, program) > 0, 15, 'the first network in the picker')
+    log = program.this_run_log()
+    check('did not complete within' not in log, f'the wait ran to its bound:\n{log[-800:]}')
+    type_password(case, program, TYPED_KEY)
+    close_window(case, program)
+
+
 # ----- one window per user
 
 def second_start_raises(case):
@@ -227,6 +250,7 @@ def restart_behind_portal(case):
 
 CASES = {
     'window_during_slow_scan': window_during_slow_scan,
+    'interface_gone_during_scan': interface_gone_during_scan,
     'second_start_raises': second_start_raises,
     'restart_back_by_itself': restart_back_by_itself,
     'restart_back_after_reconnect': restart_back_after_reconnect,
