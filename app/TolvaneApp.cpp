@@ -1,6 +1,8 @@
 #include "TolvaneApp.h"
 
 #include "app/QtPlatformChoice.h"
+#include "app/SingleInstance.h"
+#include "log/Log.h"
 #include "log/LogFile.h"
 #include "ui/dialogs/TolvaneDlg.h"
 
@@ -17,10 +19,23 @@ bool CTolvaneApp::InitInstance() {
     CLogFile::Instance().WriteStartBanner();
     CQtPlatformChoice::LogApplied();
 
+    // One window per user: a second start brings the first one's window forward
+    // instead, so two restarts never run at once.
+    CSingleInstance instance;
+    if (!instance.Claim()) {
+        if (instance.RaiseRunning())
+            LogInfo("Tolvane is already running; its window was raised\n");
+        else
+            CLogFile::Instance().Error("Tolvane is already running, but its window did not answer\n");
+        return false;
+    }
+
     {
         CTolvaneDlg dialog;
         m_pMainWnd = &dialog;
+        instance.SetRaiseHandler([&dialog] { dialog.RaiseFromAnotherStart(); });
         dialog.DoModal();
+        instance.SetRaiseHandler(nullptr);
         m_pMainWnd = nullptr;
     }
     return false;

@@ -91,23 +91,29 @@ def region_rows(out):
 
 def startup_rows(out):
     ours = number(r"tolvane: +([\d.]+) ms", out)
-    peer = number(r"minimal Qt Widgets window: +([\d.]+) ms", out)
-    scan = number(r"scan wait of the inventory: +([\d.]+) ms", out)
-    budget = 1.5 * peer + scan if peer is not None and scan is not None else None
-    ratio = ours / budget if ours and budget else None
-    return [Row("Start-up until the window is first painted, default scenario",
-                "≤ 1.5 × minimal + scan", ms(ours),
-                f"minimal Qt Widgets window: {ms(peer)}; scan {ms(scan)}; budget {ms(budget)}", ratio, 1.0)]
+    peer = number(r"minimal window, Japanese text: +([\d.]+) ms", out)
+    ratio = ours / peer if ours and peer else None
+    ready = number(r"tolvane ready: +([\d.]+) ms", out)
+    ready_peer = number(r"(?s)tolvane ready:.*?minimal window, Japanese text: +([\d.]+) ms", out)
+    nmcli = number(r"nmcli device wifi list --rescan yes: +([\d.]+) ms", out)
+    net = ready - ready_peer if ready is not None and ready_peer is not None else None
+    ready_ratio = net / nmcli if net is not None and nmcli else None
+    return [Row("First paint while a 3 s scan runs, default scenario", "≤ 1.3 × minimal window", ms(ours),
+                f"minimal Qt Widgets window with one line of Japanese text: {ms(peer)}", ratio, 1.3),
+            Row("Inventory ready over 500 networks (last survey line), less the minimal window's first paint",
+                "≤ 1.0 × nmcli", f"{ms(ready)} − {ms(ready_peer)} = {ms(net)}",
+                "nmcli device wifi list --rescan yes: " + ms(nmcli), ready_ratio, 1.0)]
 
 
 def memory_rows(out):
     ours = number(r"tolvane: +(\d+) KiB", out)
-    peer = number(r"minimal Qt Widgets window: +(\d+) KiB", out)
-    with_text = number(r"one line of Japanese text: +(\d+) KiB", out)
+    peer = number(r"one line of Japanese text: +(\d+) KiB", out)
+    empty = number(r"empty minimal window: +(\d+) KiB", out)
     ratio = ours / peer if ours and peer else None
-    aside = f" (with one line of Japanese text: {mib(with_text)})" if with_text else ""
-    return [Row("Peak memory (VmHWM) after start-up, 500 networks", "≤ 1.5 × minimal",
-                mib(ours), "minimal Qt Widgets window: " + mib(peer) + aside, ratio, 1.5)]
+    aside = f" (the empty minimal window: {mib(empty)})" if empty else ""
+    return [Row("Peak memory (VmHWM) after start-up, 500 networks", "≤ 1.25 × minimal window",
+                mib(ours), "minimal Qt Widgets window with one line of Japanese text: " + mib(peer) + aside,
+                ratio, 1.25)]
 
 
 # Program, what it measures, how its text becomes rows.

@@ -2,18 +2,25 @@
 
 #include "restart/EventLoopClock.h"
 #include "restart/HiddenCommandRunner.h"
+#include "restart/NmConnectionChecker.h"
 #include "restart/RestartCommands.h"
 #include "restart/Wipe.h"
+
+#include "log/Log.h"
+#include "log/LogFile.h"
+
+#include <cstdio>
 
 CRestartController::CRestartController(IRestartView& view)
     : m_view(view), m_ownedStore(std::make_unique<CPasswordStore>()),
       m_ownedRunner(std::make_unique<CHiddenCommandRunner>()),
-      m_ownedClock(std::make_unique<CEventLoopClock>()), m_store(*m_ownedStore), m_runner(*m_ownedRunner),
-      m_clock(*m_ownedClock) {}
+      m_ownedClock(std::make_unique<CEventLoopClock>()),
+      m_ownedChecker(std::make_unique<CNmConnectionChecker>()), m_store(*m_ownedStore),
+      m_runner(*m_ownedRunner), m_clock(*m_ownedClock), m_checker(*m_ownedChecker) {}
 
 CRestartController::CRestartController(IRestartView& view, CPasswordStore& store, ICommandRunner& runner,
-                                       IPauseClock& clock)
-    : m_view(view), m_store(store), m_runner(runner), m_clock(clock) {}
+                                       IPauseClock& clock, IConnectionChecker& checker)
+    : m_view(view), m_store(store), m_runner(runner), m_clock(clock), m_checker(checker) {}
 
 CRestartController::~CRestartController() = default;
 
@@ -53,11 +60,47 @@ void CRestartController::OnBnClickedRestart() {
         m_view.SetProgressPosition(++position);
     }
 
+    // The progress bar stays full while the result is looked at.
+    const Outcome outcome = CheckConnection(ssid);
+
     m_view.EnablePasswordField(true);
     m_view.EnableRestartButton(true);
-    m_view.ShowInformation(kAttemptedText, kAttemptedCaption);
+    const std::string text = std::string(kAttemptedText) + "\n\n" + outcome.line;
+    if (outcome.connected)
+        m_view.ShowInformation(text, kAttemptedCaption);
+    else
+        m_view.ShowWarning(text, kAttemptedCaption);
     m_view.SetProgressPosition(0);
     m_running = false;
+}
+
+CRestartController::Outcome CRestartController::CheckConnection(const std::string& ssid) {
+    // NetworkManager reconnects by itself once the radio is back; give it the time.
+    std::optional<WifiLink> link = m_checker.WaitForNetwork(ssid, {}, kComeBackWait);
+    if (!(link && link->onChosenNetwork)) {
+        if (const std::optional<std::string> target = m_checker.SavedConnectionInterface(ssid)) {
+            LogInfo("Connecting %s to SSID[%s] again\n", target->c_str(), ssid.c_str());
+            m_checker.Activate(ssid, *target);
+            link = m_checker.WaitForNetwork(ssid, *target, kReconnectWait);
+        }
+    }
+
+    const std::string quoted = "「" + ssid + "」";
+    if (!(link && link->onChosenNetwork)) {
+        const std::string interfaceName = link ? link->interfaceName : kFallbackInterface;
+        char text[1024] = {};
+        std::snprintf(text, sizeof text, "After the restart: %s is not connected to SSID[%s] (state %u)\n",
+                      interfaceName.c_str(), ssid.c_str(), link ? link->deviceState : 0u);
+        CLogFile::Instance().Error(text);
+        return {quoted + "に接続できませんでした。", false};
+    }
+
+    LogInfo("After the restart: %s is connected to SSID[%s]\n", link->interfaceName.c_str(), ssid.c_str());
+    const Connectivity connectivity = m_checker.CheckConnectivity();
+    LogInfo("Internet connectivity: %s\n", ConnectivityName(connectivity));
+    if (connectivity == Connectivity::Full || connectivity == Connectivity::Unknown)
+        return {quoted + "に接続しました。", true};
+    return {quoted + "に接続しましたが、インターネットに接続できません。", true};
 }
 
 void CRestartController::OnCbnSelchangeSsid() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "restart/CommandRunner.h"
+#include "restart/ConnectionChecker.h"
 #include "restart/PasswordStore.h"
 #include "restart/PauseClock.h"
 #include "restart/RestartView.h"
@@ -11,16 +12,19 @@
 // the window forwards its notifications here and implements IRestartView.
 class CRestartController {
 public:
-    // Production parts: hidden child processes, event-loop pauses, the CryptoReg store.
+    // Production parts: hidden child processes, event-loop pauses, the CryptoReg store,
+    // NetworkManager for the result.
     explicit CRestartController(IRestartView& view);
     // Chosen parts, for tests: the controller uses them but does not own them.
-    CRestartController(IRestartView& view, CPasswordStore& store, ICommandRunner& runner, IPauseClock& clock);
+    CRestartController(IRestartView& view, CPasswordStore& store, ICommandRunner& runner, IPauseClock& clock,
+                       IConnectionChecker& checker);
     ~CRestartController();
     CRestartController(const CRestartController&) = delete;
     CRestartController& operator=(const CRestartController&) = delete;
 
     // Confirms, saves the password, runs the seven steps with their pauses and the
-    // progress bar, then reports that the restart was attempted. Cancel changes nothing.
+    // progress bar, checks whether the chosen network came back, then reports that the
+    // restart was attempted and how it ended. Cancel changes nothing.
     void OnBnClickedRestart();
     // Fills the password field with the password saved for the picker's SSID, or
     // empties it when there is none.
@@ -33,14 +37,31 @@ public:
     static constexpr int kStepCount = 7;
     static constexpr const char* kAttemptedText = "Wi-Fi の再起動を試みました";
     static constexpr const char* kAttemptedCaption = "Wi-Fi再起動";
+    // How long NetworkManager gets to reconnect by itself after the radio is back, and
+    // then to activate the saved connection when asked.
+    static constexpr std::chrono::seconds kComeBackWait{15};
+    static constexpr std::chrono::seconds kReconnectWait{20};
+    // Used for the interface when there is no Wi-Fi interface to name: the one the
+    // restart's commands address.
+    static constexpr const char* kFallbackInterface = "Wi-Fi";
 
 private:
+    struct Outcome {
+        std::string line; // the final box's line below its first
+        bool connected = false;
+    };
+    // Looks at the chosen network after the steps, logs what it finds and says what
+    // the final box adds.
+    Outcome CheckConnection(const std::string& ssid);
+
     IRestartView& m_view;
     std::unique_ptr<CPasswordStore> m_ownedStore;
     std::unique_ptr<ICommandRunner> m_ownedRunner;
     std::unique_ptr<IPauseClock> m_ownedClock;
+    std::unique_ptr<IConnectionChecker> m_ownedChecker;
     CPasswordStore& m_store;
     ICommandRunner& m_runner;
     IPauseClock& m_clock;
+    IConnectionChecker& m_checker;
     bool m_running = false;
 };

@@ -26,4 +26,6 @@ public:
     // A message box owned by the window with an OK button and the information icon;
     // returns when the user has closed it.
     virtual void ShowInformation(const std::string& text, const std::string& caption) = 0;
+    // The same with the warning icon.
+    virtual void ShowWarning(const std::string& text, const std::string& caption) = 0;
 };

@@ -1,6 +1,7 @@
 #include "wlan/ScanNotification.h"
 
 #include "log/Log.h"
+#include "wlan/ScanWaiter.h"
 
 #include <QString>
 #include <cstring>
@@ -26,6 +27,7 @@ void OnWlanNotification(const WlanNotificationData* data, void* context) {
     switch (data->notificationCode) {
     case kAcmScanComplete:
         g_bScanPending.store(false, std::memory_order_release);
+        CScanWaiter::Instance().WakeUp();
         name = "wlan_notification_acm_scan_complete";
         break;
     case kAcmScanFail: {
@@ -34,6 +36,7 @@ void OnWlanNotification(const WlanNotificationData* data, void* context) {
             std::memcpy(&reason, data->data, sizeof reason);
         if (reason != 0) {
             g_bScanPending.store(false, std::memory_order_release);
+            CScanWaiter::Instance().WakeUp();
             char16_t text[1024] = {};
             WlanReasonCodeToString(reason, 1024, text, nullptr);
             LogLine("ScanFailed Reason: " + QString::fromUtf16(text).toStdString());

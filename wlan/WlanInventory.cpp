@@ -7,6 +7,7 @@
 #include "restart/Wipe.h"
 #include "wlan/ProfileXml.h"
 #include "wlan/ScanNotification.h"
+#include "wlan/ScanWaiter.h"
 #include "wlan/WlanNameTables.h"
 
 #include <QByteArray>
@@ -140,19 +141,27 @@ void CWlanInventory::LogInterfaceProfiles(WlanHandle client, const WlanGuid& int
     WlanFreeMemory(profiles);
 }
 
-void CWlanInventory::WaitForScanEnd() {
+void CWlanInventory::WaitForScanEnd(const WlanGuid& interfaceGuid) {
     const auto start = std::chrono::steady_clock::now();
-    const auto deadline = start + kScanWaitLimit;
-    while (g_bScanPending.load(std::memory_order_acquire)) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            g_bScanPending.store(false, std::memory_order_release);
-            CLogFile::Instance().Error(
-                "The scan did not complete within 10 seconds; reading the last results\n");
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    const ScanWaitEnd end = CScanWaiter::Instance().Wait(interfaceGuid, kScanWaitLimit);
     m_scanWaitTime += std::chrono::steady_clock::now() - start;
+    if (end == ScanWaitEnd::ScanEnded)
+        return;
+    // The scan's end will not come, or no longer matters: stop waiting for it.
+    g_bScanPending.store(false, std::memory_order_release);
+    switch (end) {
+    case ScanWaitEnd::ServiceLeft:
+        CLogFile::Instance().Error("NetworkManager left the system bus while the scan was running; "
+                                   "reading the last results\n");
+        break;
+    case ScanWaitEnd::InterfaceRemoved:
+        CLogFile::Instance().Error("The interface disappeared while the scan was running; "
+                                   "reading the last results\n");
+        break;
+    default:
+        CLogFile::Instance().Error("The scan did not complete within 10 seconds; reading the last results\n");
+        break;
+    }
 }
 
 void CWlanInventory::SurveyNetworks(WlanHandle client, const WlanGuid& interfaceGuid,
@@ -162,7 +171,7 @@ void CWlanInventory::SurveyNetworks(WlanHandle client, const WlanGuid& interface
                              &previousSource);
     g_bScanPending.store(true, std::memory_order_release);
     WlanScan(client, &interfaceGuid, nullptr, nullptr, nullptr);
-    WaitForScanEnd();
+    WaitForScanEnd(interfaceGuid);
 
     WlanAvailableNetworkList* list = nullptr;
     if (WlanGetAvailableNetworkList(client, &interfaceGuid, 0, nullptr, &list) != kWlanSuccess) {

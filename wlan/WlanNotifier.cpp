@@ -1,10 +1,14 @@
 #include "wlan/WlanNotifier.h"
 
 #include "nm/NmClient.h"
+#include "nm/NmTypes.h"
+#include "wlan/ScanWaiter.h"
 #include "wlan/WlanReasonCodes.h"
 
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
+#include <QDBusServiceWatcher>
 #include <atomic>
 
 namespace {
@@ -46,7 +50,24 @@ CWlanNotifier::CWlanNotifier(std::mutex& callbackLock)
 
 bool CWlanNotifier::ConnectToBus() {
     m_bus = QDBusConnection::connectToBus(QDBusConnection::SystemBus, m_connectionName);
-    return m_bus.isConnected();
+    if (!m_bus.isConnected())
+        return false;
+    auto* watcher =
+        new QDBusServiceWatcher(nm::kService, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, &CWlanNotifier::OnServiceOwnerChanged);
+    // The bus itself going away (its daemon stopped) brings no NameOwnerChanged; the
+    // library reports it as this local signal instead.
+    m_bus.connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"),
+                  QStringLiteral("org.freedesktop.DBus.Local"), QStringLiteral("Disconnected"), this,
+                  SLOT(OnBusDisconnected()));
+    // Taken as the whole message: QtDBus does not match an object-path argument to a
+    // slot parameter here, and the path is all that is needed.
+    if (!m_bus.connect(nm::kService, nm::kManagerPath, nm::kManagerInterface, QStringLiteral("DeviceRemoved"),
+                       this, SLOT(OnDeviceRemoved(QDBusMessage))))
+        qWarning("Listening to %s.DeviceRemoved failed: %s", qPrintable(nm::kManagerInterface),
+                 qPrintable(m_bus.lastError().message()));
+    CScanWaiter::Instance().SetServiceLeft(false);
+    return true;
 }
 
 void CWlanNotifier::DisconnectFromBus() {
@@ -60,6 +81,7 @@ void CWlanNotifier::WatchDevices(const QHash<QString, WlanGuid>& devices) {
         if (m_devices.contains(it.key()))
             continue;
         m_devices.insert(it.key(), it.value());
+        CScanWaiter::Instance().SetInterfaceRemoved(it.value(), false);
         m_bus.connect(nm::kService, it.key(), nm::kPropertiesInterface, QStringLiteral("PropertiesChanged"),
                       this, SLOT(OnPropertiesChanged(QString, QVariantMap, QStringList)));
         m_bus.connect(nm::kService, it.key(), nm::kDeviceInterface, QStringLiteral("StateChanged"), this,
@@ -77,6 +99,10 @@ void CWlanNotifier::RequestScan(const QString& devicePath, const WlanGuid& guid)
         done->deleteLater();
         if (!done->isError())
             return;
+        // A request that NetworkManager took with it when it left: say so before the
+        // failure's notification wakes the wait, so the wait knows why.
+        if (!m_bus.isConnected() || !m_bus.interface()->isServiceRegistered(nm::kService).value())
+            CScanWaiter::Instance().SetServiceLeft(true);
         const uint32_t reason = ReasonForRefusal(done->error().name());
         Notify(kAcmScanFail, guid, &reason);
     });
@@ -98,6 +124,27 @@ void CWlanNotifier::OnStateChanged(uint newState, uint oldState, uint reason) {
     (void)reason;
     if (const uint32_t code = AcmCodeForState(newState, oldState))
         Notify(code, SenderGuid(), nullptr);
+}
+
+void CWlanNotifier::OnServiceOwnerChanged(const QString& service, const QString& oldOwner,
+                                          const QString& newOwner) {
+    (void)service;
+    (void)oldOwner;
+    CScanWaiter::Instance().SetServiceLeft(newOwner.isEmpty());
+}
+
+void CWlanNotifier::OnBusDisconnected() {
+    CScanWaiter::Instance().SetServiceLeft(true);
+}
+
+void CWlanNotifier::OnDeviceRemoved(const QDBusMessage& removal) {
+    if (removal.arguments().isEmpty())
+        return;
+    const auto found = m_devices.constFind(removal.arguments().constFirst().value<QDBusObjectPath>().path());
+    if (found == m_devices.constEnd())
+        return;
+    CScanWaiter::Instance().SetInterfaceRemoved(found.value(), true);
+    m_devices.erase(found);
 }
 
 WlanGuid CWlanNotifier::SenderGuid() const {

@@ -4,6 +4,8 @@
 
 #include <QDBusConnection>
 #include <QDBusContext>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QHash>
 #include <QObject>
 #include <mutex>
@@ -33,6 +35,11 @@ private slots:
     void OnPropertiesChanged(const QString& interfaceName, const QVariantMap& changed,
                              const QStringList& invalidated);
     void OnStateChanged(uint newState, uint oldState, uint reason);
+    // NetworkManager leaving or coming back, the bus going away, a device removed:
+    // each ends a scan wait at once rather than after its bound.
+    void OnServiceOwnerChanged(const QString& service, const QString& oldOwner, const QString& newOwner);
+    void OnBusDisconnected();
+    void OnDeviceRemoved(const QDBusMessage& removal);
 
 private:
     void Notify(uint32_t code, const WlanGuid& guid, const uint32_t* reason);

@@ -1,11 +1,11 @@
 // Peak memory (VmHWM) of Tolvane once started over the 500-network scenario and its
-// window painted, against a minimal Qt Widgets window started the same way.
-// Target: at most 1.5 times the minimal window's.
+// inventory done, against a minimal Qt Widgets window showing one line of Japanese
+// text, started the same way. Target: at most 1.25 times that window's.
 #include "bench/app/ChildEnvironment.h"
 #include "bench/app/FirstPaintWatch.h"
 #include "bench/app/LaunchedProgram.h"
-#include "bench/support/BenchFigures.h"
 #include "bench/app/PrivateXServer.h"
+#include "bench/support/BenchFigures.h"
 #include "tests/sim/SimulatedWifi.h"
 
 #include <cstdio>
@@ -52,16 +52,16 @@ int main() {
     const std::vector<std::string> environment =
         ChildEnvironment(server.Display(), sim.Address().toStdString());
 
-    std::vector<long> ours, minimal, withText;
+    std::vector<long> ours, minimal, empty;
     for (int round = 0; round < kRounds; ++round) {
         const long a = PeakAfterStartup(watch, TOLVANE_PROGRAM, {}, environment);
-        const long b = PeakAfterStartup(watch, MINIMAL_WINDOW_PROGRAM, {}, environment);
-        // Not the peer: tells how much of the difference is drawing text at all.
-        const long c = PeakAfterStartup(watch, MINIMAL_WINDOW_PROGRAM, {"--japanese-label"}, environment);
+        const long b = PeakAfterStartup(watch, MINIMAL_WINDOW_PROGRAM, {"--japanese-label"}, environment);
+        // Not the peer: tells how much of any window's memory is drawing text at all.
+        const long c = PeakAfterStartup(watch, MINIMAL_WINDOW_PROGRAM, {}, environment);
         if (a > 0 && b > 0 && c > 0) {
             ours.push_back(a);
             minimal.push_back(b);
-            withText.push_back(c);
+            empty.push_back(c);
         }
     }
     if (ours.empty()) {
@@ -73,12 +73,10 @@ int main() {
     const double ratio = static_cast<double>(oursKiB) / static_cast<double>(minimalKiB);
     std::printf("Peak resident memory (VmHWM) after start-up, 500-network scenario, median of %zu\n",
                 ours.size());
-    std::printf("  tolvane:                   %8ld KiB\n", oursKiB);
-    std::printf("  minimal Qt Widgets window: %8ld KiB\n", minimalKiB);
-    std::printf("  ratio tolvane/minimal %.2f (target <= 1.5: %s)\n", ratio, ratio <= 1.5 ? "met" : "MISSED");
-    const long withTextKiB = Median(withText);
-    std::printf("  for comparison, the minimal window with one line of Japanese text: %ld KiB "
-                "(tolvane/that %.2f)\n",
-                withTextKiB, static_cast<double>(oursKiB) / static_cast<double>(withTextKiB));
+    std::printf("  tolvane:                                   %8ld KiB\n", oursKiB);
+    std::printf("  minimal window with one line of Japanese text: %5ld KiB\n", minimalKiB);
+    std::printf("  ratio tolvane/minimal %.2f (target <= 1.25: %s)\n", ratio,
+                ratio <= 1.25 ? "met" : "MISSED");
+    std::printf("  for comparison, the empty minimal window: %ld KiB\n", Median(empty));
     return static_cast<int>(ours.size()) == kRounds ? 0 : 1;
 }

@@ -1,49 +1,63 @@
-// Times Tolvane from its start until its window is first painted, over the default
-// scenario, against a minimal Qt Widgets window, both in a private X server and
-// watched from outside. The target allows Tolvane 1.5 times the minimal window plus
-// the scan its inventory waits for, which is timed in the same run.
+// Tolvane's start against a minimal Qt Widgets window showing one line of Japanese
+// text, both in a private X server over the simulated Wi-Fi environment and watched
+// from outside; each figure and its peer are measured in this one run, taking turns.
+//
+// 1. First paint while a 3-second scan runs (default scenario): the window shows
+//    before its inventory. Target: at most 1.3 x the minimal window's first paint.
+// 2. Inventory ready over 500 networks: from the start until the survey's last line
+//    is in the log, less the minimal window's first paint (what any window costs),
+//    against `nmcli device wifi list --rescan yes` (a scan and the list) over the same
+//    networks. Target: at most 1.0 x nmcli.
 #include "bench/app/ChildEnvironment.h"
 #include "bench/app/FirstPaintWatch.h"
 #include "bench/app/LaunchedProgram.h"
-#include "bench/support/BenchFigures.h"
 #include "bench/app/PrivateXServer.h"
 #include "bench/support/BenchFigures.h"
-#include "bench/support/QuietStandardError.h"
 #include "tests/sim/SimulatedWifi.h"
-#include "tests/wlan/RecordingInventoryView.h"
-#include "wlan/WlanInventory.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
+#include <filesystem>
+#include <thread>
 
 namespace {
 
-constexpr int kRounds = 9;
-constexpr int kScanRounds = 5;
+constexpr int kRounds = 7;
+constexpr int kSlowScanMs = 3000;
 constexpr auto kPaintLimit = std::chrono::seconds(30);
+constexpr auto kInventoryLimit = std::chrono::seconds(60);
+const char* const kSeparator = "]: ---------------------------------\n";
 
-// The inventory's wait for the scan, alone, as the program does it at start.
-double ScanWaitMs() {
-    std::vector<double> waits;
-    for (int round = 0; round < kScanRounds; ++round) {
-        QuietStandardError quiet;
-        CRecordingInventoryView view;
-        CWlanInventory inventory(view);
-        inventory.TakeWlanInventory();
-        waits.push_back(Milliseconds(inventory.ScanWaitTime()));
-    }
-    return Median(waits);
+using Clock = std::chrono::steady_clock;
+
+// The default scenario with a scan that takes kSlowScanMs, written into `folder`.
+QString SlowScanScenario(const QString& folder) {
+    QFile source(CSimulatedWifi::ScenarioPath(QStringLiteral("default")));
+    if (!source.open(QIODevice::ReadOnly))
+        return {};
+    QJsonObject scenario = QJsonDocument::fromJson(source.readAll()).object();
+    scenario[QStringLiteral("scan_delay_ms")] = kSlowScanMs;
+    const QString path = folder + QStringLiteral("/slow-scan.json");
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return {};
+    out.write(QJsonDocument(scenario).toJson());
+    return path;
 }
 
 // One start until the first paint, in ms, or -1 when no window was painted in time.
 double TimeToFirstPaint(CFirstPaintWatch& watch, const std::string& program,
+                        const std::vector<std::string>& arguments,
                         const std::vector<std::string>& environment, std::string& seen) {
     watch.Forget();
     CLaunchedProgram launched;
-    const auto start = std::chrono::steady_clock::now();
-    if (!launched.Start(program, {}, environment))
+    const auto start = Clock::now();
+    if (!launched.Start(program, arguments, environment))
         return -1;
     const auto painted = watch.WaitForFirstPaint(400, 200, kPaintLimit);
     if (!painted)
@@ -52,18 +66,68 @@ double TimeToFirstPaint(CFirstPaintWatch& watch, const std::string& program,
     return Milliseconds(painted->when - start);
 }
 
+// Reads what the log gained since `offset` until this run's survey has logged its
+// last line: "  Num Entries: n" followed by n + 1 separator lines. Returns when.
+std::optional<Clock::time_point> WaitForLastSurveyLine(const std::string& logPath, std::uintmax_t offset,
+                                                       Clock::time_point start) {
+    std::string text;
+    QFile log(QString::fromStdString(logPath));
+    while (Clock::now() - start < kInventoryLimit) {
+        if (log.isOpen() || log.open(QIODevice::ReadOnly)) {
+            if (text.empty())
+                log.seek(static_cast<qint64>(offset));
+            text += log.readAll().toStdString();
+        }
+        const size_t entries = text.find("]:   Num Entries: ");
+        if (entries != std::string::npos) {
+            const int networks = std::atoi(text.c_str() + entries + 18);
+            int separators = 0;
+            for (size_t at = text.find(kSeparator, entries); at != std::string::npos;
+                 at = text.find(kSeparator, at + 1))
+                ++separators;
+            if (separators >= networks + 1)
+                return Clock::now();
+        }
+        // The watch from outside: a short nap between reads keeps it off the CPU the
+        // program needs, and is well under the figure's resolution.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return std::nullopt;
+}
+
+// One start until the survey's last line, in ms, or -1.
+double TimeToInventoryReady(const std::string& logPath, const std::vector<std::string>& environment) {
+    std::error_code error;
+    const std::uintmax_t offset =
+        std::filesystem::exists(logPath) ? std::filesystem::file_size(logPath, error) : 0;
+    CLaunchedProgram launched;
+    const auto start = Clock::now();
+    if (!launched.Start(TOLVANE_PROGRAM, {}, environment))
+        return -1;
+    const auto ready = WaitForLastSurveyLine(logPath, offset, start);
+    return ready ? Milliseconds(*ready - start) : -1;
+}
+
+double NmcliRescanMs(const CSimulatedWifi& sim) {
+    QProcess process;
+    process.setEnvironment(sim.Environment());
+    const auto start = Clock::now();
+    process.start(QStringLiteral("nmcli"), {"device", "wifi", "list", "--rescan", "yes"});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return -1;
+    return Milliseconds(Clock::now() - start);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    CSimulatedWifi sim;
-    if (!sim.Start("default")) {
-        std::printf("the simulated environment did not start\n");
+    QCoreApplication application(argc, argv);
+    QTemporaryDir folder;
+    CSimulatedWifi slow, many;
+    if (!folder.isValid() || !slow.Start(SlowScanScenario(folder.path())) || !many.Start("many")) {
+        std::printf("the simulated environments did not start\n");
         return 1;
     }
-    qputenv("DBUS_SYSTEM_BUS_ADDRESS", sim.Address().toUtf8());
-    QCoreApplication application(argc, argv);
-    const double scanMs = ScanWaitMs();
-
     CPrivateXServer server;
     if (!server.Start()) {
         std::printf("Xvfb did not start\n");
@@ -74,45 +138,65 @@ int main(int argc, char** argv) {
         std::printf("cannot open display %s\n", server.Display().c_str());
         return 1;
     }
-    const std::vector<std::string> environment =
-        ChildEnvironment(server.Display(), sim.Address().toStdString());
+    const auto slowEnvironment = ChildEnvironment(server.Display(), slow.Address().toStdString());
+    const auto manyEnvironment = ChildEnvironment(server.Display(), many.Address().toStdString());
+    const std::vector<std::string> japanese{"--japanese-label"};
+    const std::string logPath =
+        (std::filesystem::path(TOLVANE_PROGRAM).parent_path() / "wifiLogFile.log").string();
 
-    std::vector<double> ours, minimal;
+    std::vector<double> ours, minimal, ready, minimalForReady, nmcli;
     std::string oursSeen, minimalSeen;
     int failures = 0;
     for (int round = 0; round < kRounds + 1; ++round) {
         // Taking turns in both orders spreads any drift in the machine's load evenly.
-        double a = 0, b = 0;
-        if (round % 2 == 0) {
-            a = TimeToFirstPaint(watch, TOLVANE_PROGRAM, environment, oursSeen);
-            b = TimeToFirstPaint(watch, MINIMAL_WINDOW_PROGRAM, environment, minimalSeen);
-        } else {
-            b = TimeToFirstPaint(watch, MINIMAL_WINDOW_PROGRAM, environment, minimalSeen);
-            a = TimeToFirstPaint(watch, TOLVANE_PROGRAM, environment, oursSeen);
-        }
-        if (a < 0 || b < 0) {
+        const bool oursFirst = round % 2 == 0;
+        double a = 0, b = 0, c = 0, d = 0, e = 0;
+        if (oursFirst)
+            a = TimeToFirstPaint(watch, TOLVANE_PROGRAM, {}, slowEnvironment, oursSeen);
+        b = TimeToFirstPaint(watch, MINIMAL_WINDOW_PROGRAM, japanese, slowEnvironment, minimalSeen);
+        if (!oursFirst)
+            a = TimeToFirstPaint(watch, TOLVANE_PROGRAM, {}, slowEnvironment, oursSeen);
+        if (oursFirst)
+            c = TimeToInventoryReady(logPath, manyEnvironment);
+        d = TimeToFirstPaint(watch, MINIMAL_WINDOW_PROGRAM, japanese, manyEnvironment, minimalSeen);
+        e = NmcliRescanMs(many);
+        if (!oursFirst)
+            c = TimeToInventoryReady(logPath, manyEnvironment);
+        if (a < 0 || b < 0 || c < 0 || d < 0 || e < 0) {
             ++failures;
             continue;
         }
         if (round == 0)
-            continue; // fills the font and file caches for both
+            continue; // fills the font and file caches for all
         ours.push_back(a);
         minimal.push_back(b);
+        ready.push_back(c);
+        minimalForReady.push_back(d);
+        nmcli.push_back(e);
     }
     if (ours.empty()) {
-        std::printf("no window was painted in any round\n");
+        std::printf("no round measured all figures\n");
         return 1;
     }
-    const double oursMs = Median(ours);
-    const double minimalMs = Median(minimal);
-    const double budgetMs = 1.5 * minimalMs + scanMs;
-    std::printf("Start until the window is first painted, default scenario, median of %zu\n", ours.size());
-    std::printf("  tolvane:                    %8.1f ms (window of %s)\n", oursMs, oursSeen.c_str());
-    std::printf("  minimal Qt Widgets window:  %8.1f ms (window of %s)\n", minimalMs, minimalSeen.c_str());
-    std::printf("  scan wait of the inventory: %8.1f ms (median of %d)\n", scanMs, kScanRounds);
-    std::printf("  budget 1.5 x minimal + scan: %7.1f ms\n", budgetMs);
-    std::printf("  ratio tolvane/budget %.2f (target <= 1.0: %s)\n", oursMs / budgetMs,
-                oursMs <= budgetMs ? "met" : "MISSED");
+    const double oursMs = Median(ours), minimalMs = Median(minimal);
+    const double readyMs = Median(ready), minimalReadyMs = Median(minimalForReady), nmcliMs = Median(nmcli);
+    const double paintRatio = oursMs / minimalMs;
+    const double readyRatio = (readyMs - minimalReadyMs) / nmcliMs;
+    std::printf("First paint with a %d ms scan (default scenario), median of %zu\n", kSlowScanMs,
+                ours.size());
+    std::printf("  tolvane:                          %8.1f ms (window of %s)\n", oursMs, oursSeen.c_str());
+    std::printf("  minimal window, Japanese text:    %8.1f ms (window of %s)\n", minimalMs,
+                minimalSeen.c_str());
+    std::printf("  ratio tolvane/minimal %.2f (target <= 1.3: %s)\n", paintRatio,
+                paintRatio <= 1.3 ? "met" : "MISSED");
+    std::printf("Inventory ready over 500 networks (last survey line in the log), median of %zu\n",
+                ready.size());
+    std::printf("  tolvane ready:                    %8.1f ms\n", readyMs);
+    std::printf("  minimal window, Japanese text:    %8.1f ms\n", minimalReadyMs);
+    std::printf("  tolvane ready less that:          %8.1f ms\n", readyMs - minimalReadyMs);
+    std::printf("  nmcli device wifi list --rescan yes: %6.1f ms\n", nmcliMs);
+    std::printf("  ratio (ready - minimal)/nmcli %.2f (target <= 1.0: %s)\n", readyRatio,
+                readyRatio <= 1.0 ? "met" : "MISSED");
     if (failures)
         std::printf("  %d rounds failed\n", failures);
     return failures ? 1 : 0;

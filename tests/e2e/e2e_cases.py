@@ -40,6 +40,9 @@ RESTART_TIMEOUT = 90  # seven commands and 11 s of pauses, on a loaded machine
 def start(case, program, sim):
     program.start(sim.address if sim else None)
     main = program.wait_main()
+    # The window shows before its inventory runs and takes input only once the
+    # inventory has made its first selection, which puts the first network in the picker.
+    wait_for(lambda: picker_text_pixels(case, program) > 0, 30, 'the first network in the picker')
     case.step(f'main window {main:#x} is up')
     return main
 
@@ -273,13 +276,15 @@ def restart_and_recall(case):
 
 
 def no_network_manager(case):
-    '''Without NetworkManager the error box comes first, then the window with an empty picker.'''
+    '''Without NetworkManager the error box shows over the window, which then has an empty picker.'''
     sim = case.sim(case.scenario('no-nm.json', {'network_manager': False}))
     program = case.program()
     program.start(sim.address)
     box = case.desktop.wait_window_named(WLAN_ERROR_CAPTION, 30)
     case.shoot('wlan-error')
-    check(program.find_main() is None, 'the main window came before the error box')
+    main = program.find_main()
+    check(main is not None, 'the error box came before the window it belongs to')
+    check(case.desktop.transient_for(box) == main, 'the error box does not belong to the window')
     close_message_box(case, box)
     program.wait_main()
     case.shoot('empty-window')
@@ -442,7 +447,8 @@ def scan_never_ends(case):
     program.wait_main(40)
     case.shoot('window-after-nm-left')
     log = program.this_run_log()
-    check('[ERROR]' in log.split('Interface State[0]', 1)[1], 'no failure logged after NetworkManager left')
+    check('[ERROR]: NetworkManager left the system bus while the scan was running'
+          in log.split('Interface State[0]', 1)[1], f'the wait did not end on NetworkManager leaving:\n{log[-800:]}')
     drop_list = open_picker_by_mouse(case, program)
     check(listed_rows(case, drop_list) == 0, 'the picker lists networks NetworkManager never reported')
     case.desktop.key('Escape')

@@ -1,9 +1,12 @@
 #include "SimulatedWifi.h"
 #include "log/LogFile.h"
 #include "restart/HiddenCommandRunner.h"
+#include "restart/NmConnectionChecker.h"
 #include "restart/RestartController.h"
 
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
 
 #include <QDir>
 #include <QFile>
@@ -42,7 +45,9 @@ public:
     void SetProgressRange(int, int) override {}
     void SetProgressPosition(int) override {}
     bool ConfirmRestart(const std::string&) override { return true; }
-    void ShowInformation(const std::string&, const std::string&) override {}
+    void ShowInformation(const std::string& text, const std::string&) override { finalText = text; }
+    void ShowWarning(const std::string& text, const std::string&) override { finalText = "warning: " + text; }
+    std::string finalText;
     void Pause(int milliseconds) override {
         QThread::msleep(static_cast<unsigned long>(milliseconds));
         activeAfterStep.push_back(m_sim.ActiveId("wlan0"));
@@ -110,7 +115,13 @@ TEST(RestartAgainstSimulation, ReconnectsWithTheTypedKeyAndRemembersIt) {
     window.password = "typed $(key) \\\" 100%";
     CPasswordStore store;
     CHiddenCommandRunner runner;
-    CRestartController controller(window, store, runner, window);
+    // The result check follows NetworkManager's signals in local event loops.
+    int argc = 1;
+    char name[] = "netshell_sim_test";
+    char* argv[] = {name, nullptr};
+    QCoreApplication application(argc, argv);
+    CNmConnectionChecker checker;
+    CRestartController controller(window, store, runner, window, checker);
     controller.OnBnClickedRestart();
 
     QFile log(logPath);
@@ -135,6 +146,14 @@ TEST(RestartAgainstSimulation, ReconnectsWithTheTypedKeyAndRemembersIt) {
     EXPECT_EQ(window.activeAfterStep[6], "Cafe \"Blue\" 100%");
     EXPECT_EQ(sim.ActiveId("wlan0"), "Cafe \"Blue\" 100%");
     EXPECT_TRUE(sim.State().value("wireless_enabled").toBool());
+    // Back by itself: no second activation, and the final box says so.
+    EXPECT_TRUE(
+        entries.contains("[INFO]: After the restart: wlan0 is connected to SSID[Cafe \"Blue\" 100%]\n"))
+        << entries.toStdString();
+    EXPECT_FALSE(entries.contains("again"));
+    EXPECT_EQ(window.finalText.rfind("Wi-Fi の再起動を試みました\n\n「Cafe \"Blue\" 100%」に接続しました", 0),
+              0u)
+        << window.finalText;
 
     // The key travelled on step 4's standard input only, never on a command line.
     const std::vector<RecordedCall> calls = RecordedCalls(record);

@@ -2,10 +2,13 @@
 #include "restart/CommandLine.h"
 #include "restart/EventLoopClock.h"
 
+#include "log/LogFile.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -22,8 +25,15 @@ using Journal = std::vector<std::string>;
 
 // Window, runner and clock in one, each call written to one journal so the test
 // sees the order of everything the sequence does.
-class Recorder : public IRestartView, public ICommandRunner, public IPauseClock {
+class Recorder : public IRestartView, public ICommandRunner, public IPauseClock, public IConnectionChecker {
 public:
+    // What the result check finds: one link per wait, in order (the last repeats);
+    // the interface a saved connection could use; the connectivity.
+    std::vector<std::optional<WifiLink>> links{WifiLink{"wlan0", 100, true}};
+    std::optional<std::string> savedOn;
+    Connectivity connectivity = Connectivity::Full;
+    size_t waits = 0;
+
     std::string ssid;
     std::string password;
     bool confirm = true;
@@ -64,6 +74,28 @@ public:
         return 1;
     }
     void Pause(int milliseconds) override { journal.push_back("pause " + std::to_string(milliseconds)); }
+    void ShowWarning(const std::string& text, const std::string& caption) override {
+        journal.push_back("warning " + text + " | " + caption);
+    }
+    std::optional<WifiLink> WaitForNetwork(const std::string& text, const std::string& interfaceName,
+                                           std::chrono::milliseconds limit) override {
+        journal.push_back("wait " + text + " [" + interfaceName + "] " + std::to_string(limit.count()));
+        const std::optional<WifiLink> link = links[std::min(waits, links.size() - 1)];
+        ++waits;
+        return link;
+    }
+    std::optional<std::string> SavedConnectionInterface(const std::string& text) override {
+        journal.push_back("saved " + text);
+        return savedOn;
+    }
+    bool Activate(const std::string& text, const std::string& interfaceName) override {
+        journal.push_back("activate " + text + " [" + interfaceName + "]");
+        return true;
+    }
+    Connectivity CheckConnectivity() override {
+        journal.push_back("connectivity");
+        return connectivity;
+    }
 };
 
 class RestartControllerTest : public ::testing::Test {
@@ -76,7 +108,7 @@ protected:
     QTemporaryDir m_home;
     Recorder m_window;
     CPasswordStore m_store; // the real store, with the build's key string
-    CRestartController m_controller{m_window, m_store, m_window, m_window};
+    CRestartController m_controller{m_window, m_store, m_window, m_window, m_window};
 };
 
 TEST_F(RestartControllerTest, RunsTheSevenStepsInOrder) {
@@ -117,9 +149,11 @@ TEST_F(RestartControllerTest, RunsTheSevenStepsInOrder) {
         "run 7",
         "pause 5000",
         "pos 7",
+        "wait Home Net [] 15000",
+        "connectivity",
         "field on",
         "button on",
-        "message Wi-Fi の再起動を試みました | Wi-Fi再起動",
+        "message Wi-Fi の再起動を試みました\n\n「Home Net」に接続しました。 | Wi-Fi再起動",
         "pos 0",
     };
     EXPECT_EQ(m_window.journal, expected);
@@ -141,6 +175,133 @@ TEST_F(RestartControllerTest, RunsTheSevenStepsInOrder) {
     EXPECT_EQ(recalledDuringFirstStep, "secret pw");
     EXPECT_TRUE(runningDuringSteps);
     EXPECT_FALSE(m_controller.IsRunning());
+}
+
+// The result check's log entries written since `offset`, without their timestamps.
+// Other test programs share the folder and so the log: their entries are left out.
+std::string CheckEntriesSince(qint64 offset) {
+    QFile log(QString::fromStdString(CLogFile::ProgramFolder()) + CLogFile::kFileName);
+    if (!log.open(QIODevice::ReadOnly) || !log.seek(offset))
+        return {};
+    std::string entries;
+    for (const QByteArray& line : log.readAll().split('\n')) {
+        const QByteArray entry = line.mid(line.indexOf("  [") + 2);
+        for (const char* text : {"After the restart: ", "Connecting ", "Internet connectivity: "})
+            if (entry.contains(text))
+                entries += entry.toStdString() + "\n";
+    }
+    return entries;
+}
+
+qint64 LogSize() {
+    return QFile(QString::fromStdString(CLogFile::ProgramFolder()) + CLogFile::kFileName).size();
+}
+
+// After the steps: how the network came back (or did not), what is logged, and what
+// the final box says with which icon.
+TEST_F(RestartControllerTest, TheResultCheckLogsAndReportsHowTheNetworkCameBack) {
+    const WifiLink connected{"wlan0", 100, true};
+    const WifiLink waiting{"wlan0", 30, false};
+    const WifiLink elsewhere{"wlan0", 100, false}; // activated, but on another network
+    struct Case {
+        const char* name;
+        std::vector<std::optional<WifiLink>> links;
+        std::optional<std::string> savedOn;
+        Connectivity connectivity;
+        Journal check; // the journal between "pos 7" and "field on"
+        std::string log;
+        std::string box;
+    } cases[] = {
+        {"back by itself",
+         {connected},
+         std::nullopt,
+         Connectivity::Full,
+         {"wait Café [] 15000", "connectivity"},
+         "[INFO]: After the restart: wlan0 is connected to SSID[Café]\n[INFO]: Internet connectivity: full\n",
+         "message Wi-Fi の再起動を試みました\n\n「Café」に接続しました。"},
+        {"back after the reconnect",
+         {elsewhere, connected},
+         "wlan0",
+         Connectivity::Full,
+         {"wait Café [] 15000", "saved Café", "activate Café [wlan0]", "wait Café [wlan0] 20000",
+          "connectivity"},
+         "[INFO]: Connecting wlan0 to SSID[Café] again\n"
+         "[INFO]: After the restart: wlan0 is connected to SSID[Café]\n[INFO]: Internet connectivity: full\n",
+         "message Wi-Fi の再起動を試みました\n\n「Café」に接続しました。"},
+        {"never back",
+         {waiting},
+         "wlan0",
+         Connectivity::Full,
+         {"wait Café [] 15000", "saved Café", "activate Café [wlan0]", "wait Café [wlan0] 20000"},
+         "[INFO]: Connecting wlan0 to SSID[Café] again\n"
+         "[ERROR]: After the restart: wlan0 is not connected to SSID[Café] (state 30)\n",
+         "warning Wi-Fi の再起動を試みました\n\n「Café」に接続できませんでした。"},
+        {"back behind a portal",
+         {connected},
+         std::nullopt,
+         Connectivity::Portal,
+         {"wait Café [] 15000", "connectivity"},
+         "[INFO]: After the restart: wlan0 is connected to SSID[Café]\n[INFO]: Internet connectivity: "
+         "portal\n",
+         "message Wi-Fi の再起動を試みました\n\n「Café」に接続しましたが、インターネットに接続できません。"},
+        {"limited",
+         {connected},
+         std::nullopt,
+         Connectivity::Limited,
+         {"wait Café [] 15000", "connectivity"},
+         "[INFO]: After the restart: wlan0 is connected to SSID[Café]\n[INFO]: Internet connectivity: "
+         "limited\n",
+         "message Wi-Fi の再起動を試みました\n\n「Café」に接続しましたが、インターネットに接続できません。"},
+        {"no internet",
+         {connected},
+         std::nullopt,
+         Connectivity::None,
+         {"wait Café [] 15000", "connectivity"},
+         "[INFO]: After the restart: wlan0 is connected to SSID[Café]\n[INFO]: Internet connectivity: none\n",
+         "message Wi-Fi の再起動を試みました\n\n「Café」に接続しましたが、インターネットに接続できません。"},
+        {"connectivity unknown",
+         {connected},
+         std::nullopt,
+         Connectivity::Unknown,
+         {"wait Café [] 15000", "connectivity"},
+         "[INFO]: After the restart: wlan0 is connected to SSID[Café]\n[INFO]: Internet connectivity: "
+         "unknown\n",
+         "message Wi-Fi の再起動を試みました\n\n「Café」に接続しました。"},
+        {"not back, nothing saved to reconnect with",
+         {waiting},
+         std::nullopt,
+         Connectivity::Full,
+         {"wait Café [] 15000", "saved Café"},
+         "[ERROR]: After the restart: wlan0 is not connected to SSID[Café] (state 30)\n",
+         "warning Wi-Fi の再起動を試みました\n\n「Café」に接続できませんでした。"},
+        {"no Wi-Fi interface at all",
+         {std::nullopt},
+         std::nullopt,
+         Connectivity::Full,
+         {"wait Café [] 15000", "saved Café"},
+         "[ERROR]: After the restart: Wi-Fi is not connected to SSID[Café] (state 0)\n",
+         "warning Wi-Fi の再起動を試みました\n\n「Café」に接続できませんでした。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorder window;
+        window.ssid = "Café";
+        window.links = c.links;
+        window.savedOn = c.savedOn;
+        window.connectivity = c.connectivity;
+        CRestartController controller(window, m_store, window, window, window);
+        const qint64 logStart = LogSize();
+        controller.OnBnClickedRestart();
+
+        const auto from = std::find(window.journal.begin(), window.journal.end(), "pos 7");
+        const auto to = std::find(window.journal.begin(), window.journal.end(), "field on");
+        ASSERT_LT(from, to);
+        EXPECT_EQ(Journal(from + 1, to), c.check);
+        EXPECT_EQ(window.journal.back(), "pos 0");
+        EXPECT_EQ(window.journal[window.journal.size() - 2], c.box + " | Wi-Fi再起動");
+        // The runner is a recorder here, so the check's entries are the only ones.
+        EXPECT_EQ(CheckEntriesSince(logStart), c.log);
+    }
 }
 
 TEST_F(RestartControllerTest, CancelChangesNothing) {
@@ -172,7 +333,7 @@ TEST_F(RestartControllerTest, HostileSsidAndPasswordReachNetshWhole) {
         Recorder window;
         window.ssid = c.ssid;
         window.password = c.password;
-        CRestartController controller(window, m_store, window, window);
+        CRestartController controller(window, m_store, window, window, window);
         controller.OnBnClickedRestart();
         ASSERT_EQ(window.commandLines.size(), 7u);
         const std::vector<std::string> setKey = {"netsh",

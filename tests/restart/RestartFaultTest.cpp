@@ -81,7 +81,8 @@ TEST_F(RestartFaultTest, EveryCommandFailingStillRunsTheWholeSequence) {
     QString expected = "confirm Home Net\nrange 0..7\nbutton off\nfield off\n";
     for (int step = 1; step <= 7; ++step)
         expected += QStringLiteral("pause %1\npos %2\n").arg(step == 7 ? 5000 : 1000).arg(step);
-    expected += "field on\nbutton on\nmessage Wi-Fi の再起動を試みました | Wi-Fi再起動\npos 0\n";
+    expected += "check Home Net\nfield on\nbutton on\n"
+                "message Wi-Fi の再起動を試みました\n\n「Home Net」に接続しました。 | Wi-Fi再起動\npos 0\n";
     EXPECT_EQ(output, expected);
 
     // Each stand-in ran and failed: seven entries of a started command that exited 1.
@@ -90,7 +91,10 @@ TEST_F(RestartFaultTest, EveryCommandFailingStillRunsTheWholeSequence) {
     EXPECT_TRUE(entries.takeFirst().startsWith("[ALWAYS]: <====="));
     ASSERT_FALSE(entries.isEmpty());
     EXPECT_TRUE(IsStoreKeySourceEntry(entries.takeFirst()));
-    EXPECT_EQ(entries, QStringList(7, "[INFO]: Return=1, dwExitCode=1"));
+    QStringList expectedEntries(7, "[INFO]: Return=1, dwExitCode=1");
+    expectedEntries << "[INFO]: After the restart: wlan0 is connected to SSID[Home Net]"
+                    << "[INFO]: Internet connectivity: full";
+    EXPECT_EQ(entries, expectedEntries);
     EXPECT_FALSE(Log().contains("never-logged-key"));
     // The password was still saved.
     CPasswordStore store;

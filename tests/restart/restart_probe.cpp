@@ -45,6 +45,9 @@ public:
     void ShowInformation(const std::string& text, const std::string& caption) override {
         Print("message " + text + " | " + caption);
     }
+    void ShowWarning(const std::string& text, const std::string& caption) override {
+        Print("warning " + text + " | " + caption);
+    }
 
 private:
     std::string m_ssid;
@@ -54,6 +57,19 @@ private:
 class PrintingClock : public IPauseClock {
 public:
     void Pause(int milliseconds) override { Print("pause " + std::to_string(milliseconds)); }
+};
+
+// The probe looks at the commands, not at NetworkManager: the network is back at once.
+class PrintingChecker : public IConnectionChecker {
+public:
+    std::optional<WifiLink> WaitForNetwork(const std::string& ssid, const std::string&,
+                                           std::chrono::milliseconds) override {
+        Print("check " + ssid);
+        return WifiLink{"wlan0", 100, true};
+    }
+    std::optional<std::string> SavedConnectionInterface(const std::string&) override { return std::nullopt; }
+    bool Activate(const std::string&, const std::string&) override { return false; }
+    Connectivity CheckConnectivity() override { return Connectivity::Full; }
 };
 
 } // namespace
@@ -73,7 +89,8 @@ int main(int argc, char** argv) {
         clock = std::make_unique<PrintingClock>();
     else
         clock = std::make_unique<CEventLoopClock>();
-    CRestartController controller(view, store, runner, *clock);
+    PrintingChecker checker;
+    CRestartController controller(view, store, runner, *clock, checker);
 
     QTimer::singleShot(0, &application, [&] {
         controller.OnBnClickedRestart();

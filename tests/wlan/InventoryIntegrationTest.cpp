@@ -294,4 +294,10 @@ TEST_F(InventoryIntegration, NetworkManagerLeavingMidSurveyIsLoggedAndTheWindowO
     EXPECT_TRUE(log.contains("T  [INFO]:   Interface State[1] Connected\n"));
     EXPECT_EQ(log.count("[ERROR]: WlanGetAvailableNetworkList failed with error"), 2) << log.toStdString();
     EXPECT_FALSE(log.contains("did not complete within"));
+    // Each scan wait ended at once, saying why.
+    EXPECT_EQ(
+        log.count("T  [ERROR]: NetworkManager left the system bus while the scan was running; reading the "
+                  "last results\n"),
+        2)
+        << log.toStdString();
 }

@@ -89,14 +89,20 @@ int DeliverFromAnotherThread() {
     CRecordingInventoryView view;
     CWlanInventory inventory(view);
     int seen = 0;
-    for (int round = 0; round < kRounds; ++round) {
-        composeLine(round, "a");
-        g_bScanPending.store(true, std::memory_order_release);
-        raised.store(round + 1, std::memory_order_release);
-        composeLine(round, "b");
-        inventory.WaitForScanEnd();
-        seen += delivered[static_cast<size_t>(round)];
-    }
+    // The survey's side runs off the application's thread, where the wait is the plain
+    // condition wait rather than a Qt event loop.
+    std::thread survey([&] {
+        const WlanGuid interfaceGuid{};
+        for (int round = 0; round < kRounds; ++round) {
+            composeLine(round, "a");
+            g_bScanPending.store(true, std::memory_order_release);
+            raised.store(round + 1, std::memory_order_release);
+            composeLine(round, "b");
+            inventory.WaitForScanEnd(interfaceGuid);
+            seen += delivered[static_cast<size_t>(round)];
+        }
+    });
+    survey.join();
     notifier.join();
     // A wait that ran into its limit logs an Error entry, which the test would see.
     return seen == kRounds ? 0 : 1;

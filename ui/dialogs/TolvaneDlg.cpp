@@ -7,17 +7,23 @@
 #include "ui/controls/FaceFonts.h"
 #include "ui/dialogs/AboutBox.h"
 #include "ui/dialogs/MsgDlg.h"
+#include "ui/dialogs/UserInputShutter.h"
 #include "ui/dialogs/WindowRegion.h"
 #include "ui/picker/CComboListCtrlExt.h"
 #include "ui/picker/DropListLayout.h"
 #include "wlan/WlanInventory.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
+#include <QShortcut>
+#include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -44,6 +50,17 @@ int PixelHeightForPoints(const QWidget& widget, int tenthsOfAPoint) {
 
 } // namespace
 
+void CTolvaneDlg::RunMessageBox(QMessageBox::Icon icon, const QString& caption, const QString& text) {
+    QMessageBox box(icon, caption, text, QMessageBox::Ok, this);
+    // Ctrl+C copies what the box says, so a user can pass a result or an error on.
+    QShortcut copy(QKeySequence::Copy, &box);
+    connect(&copy, &QShortcut::activated, &box, [&] {
+        const QString line = QStringLiteral("---------------------------\n");
+        QGuiApplication::clipboard()->setText(line + caption + '\n' + line + text + '\n' + line);
+    });
+    box.exec();
+}
+
 CTolvaneDlg::CTolvaneDlg(QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::FramelessWindowHint), m_aboutButton(this), m_closeButton(this),
       m_minimizeButton(this), m_mailLink(this), m_homeLink(this), m_ssidPicker(this), m_restartButton(this),
@@ -65,8 +82,29 @@ CTolvaneDlg::~CTolvaneDlg() {
 
 int CTolvaneDlg::DoModal() {
     OnInitDialog();
-    PlaceOnScreen();
     return exec();
+}
+
+void CTolvaneDlg::ShowAtOnce() {
+    PlaceOnScreen();
+    // exec() makes the window modal; some window managers ignore a change of
+    // modality once a window is mapped, so it is set before.
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    // The inventory's D-Bus calls block this thread between its waits: the window
+    // has to be on the screen, painted, before the first of them. The first expose
+    // paints it; the timer only bounds the wait where no expose comes (a window
+    // manager that keeps it unmapped).
+    QElapsedTimer clock;
+    clock.start();
+    QTimer bound;
+    bound.setSingleShot(true);
+    bound.start(kExposeWaitMs);
+    while (!(windowHandle() && windowHandle()->isExposed()) && !clock.hasExpired(kExposeWaitMs))
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+    // Hands the painted pixels to the window system now rather than with the next
+    // round of the event loop, which the inventory would hold up.
+    QGuiApplication::sync();
 }
 
 void CTolvaneDlg::PlaceOnScreen() {
@@ -83,10 +121,16 @@ void CTolvaneDlg::PlaceOnScreen() {
 bool CTolvaneDlg::OnInitDialog() {
     DoDataExchange();
     SetUpWindow();
-    if (!TakeWlanInventory())
-        return true;
-    MakeFirstSelection();
-    return false;
+    ShowAtOnce();
+    // The window paints while the inventory waits for the scan, but takes no input
+    // (and cannot be closed) until the inventory and the first selection are done.
+    m_starting = true;
+    const CUserInputShutter shutter(*this);
+    const bool surveyed = TakeWlanInventory();
+    if (surveyed)
+        MakeFirstSelection();
+    m_starting = false;
+    return !surveyed;
 }
 
 void CTolvaneDlg::DoDataExchange() {
@@ -224,7 +268,17 @@ void CTolvaneDlg::MakeFirstSelection() {
 }
 
 void CTolvaneDlg::OnBnClickedRestart() {
+    // The restart's waits keep the window painting; input meant for it meanwhile is
+    // dropped (the confirmation and the final box, windows of their own, keep theirs).
+    const CUserInputShutter shutter(*this);
     m_restart->OnBnClickedRestart();
+}
+
+void CTolvaneDlg::RaiseFromAnotherStart() {
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
 }
 
 void CTolvaneDlg::OnCbnSelchangeSsid() {
@@ -248,9 +302,7 @@ void CTolvaneDlg::SetPickerItemSsid(int row, const std::string& ssid) {
 }
 
 void CTolvaneDlg::ShowWlanErrorBox(const std::string& text) {
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("WLAN error"), QString::fromStdString(text),
-                    QMessageBox::Ok, this);
-    box.exec();
+    RunMessageBox(QMessageBox::NoIcon, QStringLiteral("WLAN error"), QString::fromStdString(text));
 }
 
 std::string CTolvaneDlg::SsidText() const {
@@ -307,9 +359,11 @@ bool CTolvaneDlg::ConfirmRestart(const std::string& ssid) {
 }
 
 void CTolvaneDlg::ShowInformation(const std::string& text, const std::string& caption) {
-    QMessageBox box(QMessageBox::Information, QString::fromStdString(caption), QString::fromStdString(text),
-                    QMessageBox::Ok, this);
-    box.exec();
+    RunMessageBox(QMessageBox::Information, QString::fromStdString(caption), QString::fromStdString(text));
+}
+
+void CTolvaneDlg::ShowWarning(const std::string& text, const std::string& caption) {
+    RunMessageBox(QMessageBox::Warning, QString::fromStdString(caption), QString::fromStdString(text));
 }
 
 void CTolvaneDlg::OnBnClickedAbout() {
@@ -321,8 +375,9 @@ void CTolvaneDlg::OnBnClickedMinimize() {
 }
 
 void CTolvaneDlg::OnBnClickedClose() {
-    // A restart in progress runs to its end; the window closes only after it.
-    if (m_restart->IsRunning())
+    // A restart in progress runs to its end, and so does the start-up inventory, which
+    // is still filling the network lists; the window closes only after them.
+    if (m_starting || m_restart->IsRunning())
         return;
     m_networkLists.clear();
     done(kIdCancel);

@@ -14,6 +14,7 @@
 #include <QFont>
 #include <QIcon>
 #include <QImage>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QRegion>
 #include <memory>
@@ -35,6 +36,9 @@ public:
     int DoModal();
 
     const NetworkLists& networkLists() const { return m_networkLists; }
+
+    // Another start of the program asked for this window: bring it to the front.
+    void RaiseFromAnotherStart();
 
     static inline const QString kHomePage = QStringLiteral("https://tolvane.example.org/");
     static inline const QString kMailAddress = QStringLiteral("mailto:support@tolvane.example.org");
@@ -64,6 +68,7 @@ public slots:
     void SetProgressPosition(int position) override;
     bool ConfirmRestart(const std::string& ssid) override;
     void ShowInformation(const std::string& text, const std::string& caption) override;
+    void ShowWarning(const std::string& text, const std::string& caption) override;
 
 protected:
     // Returns false when it set the keyboard focus itself.
@@ -75,6 +80,11 @@ protected:
     void MakeFirstSelection();
     void PlaceOnScreen();
     void ReleaseFocusBeforeDisabling(QWidget& control);
+    // A message box owned by the window with an OK button, run modally.
+    void RunMessageBox(QMessageBox::Icon icon, const QString& caption, const QString& text);
+    // Shows the window and returns once it is painted (or after kExposeWaitMs).
+    void ShowAtOnce();
+    static constexpr int kExposeWaitMs = 2000;
 
     // The key filter, ahead of the dialog's own key handling: Escape is dropped,
     // Enter goes to the focused control as an ordinary key.
@@ -109,4 +119,6 @@ protected:
 
     std::unique_ptr<CRestartController> m_restart;
     bool m_bFocusReleasedForRun = false; // a run's disabling took the focus from a control
+    // From the window's showing until the first selection is done.
+    bool m_starting = false;
 };

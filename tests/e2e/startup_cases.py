@@ -1,0 +1,262 @@
+#!/usr/bin/python3
+'''End-to-end cases of the start and of the restart's result: the window shows at
+once over a slow scan and takes no input until its inventory is done; a second start
+raises the first window; each way the chosen network comes back (or does not) after
+a restart ends in its own log lines and final box.
+
+    startup_cases.py CASE BIN_DIR SOURCE_DIR OUTPUT_DIR
+
+TOLVANE_CLIPBOARD_TEXT names the helper that prints the X clipboard (the final box
+copies its text there on Ctrl+C).
+'''
+
+import json
+import os
+import subprocess
+import sys
+import time
+
+sys.dont_write_bytecode = True  # nothing written into the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from harness import (DONE_CAPTION, MAIN_SIZE, MINIMIZE_BUTTON, PICKER_ARROW, RESTART_BUTTON,  # noqa: E402
+                     PASSWORD_FIELD, check, run_cases, wait_for)
+from e2e_cases import (OFFICE_ROW, choose_row_by_keyboard, close_message_box,  # noqa: E402
+                       close_window, confirm_and_wait_for_the_end, open_picker_by_keyboard, password_bullets,
+                       picker_text_pixels, press_restart, start, type_password)
+
+SKIN = (175, 199, 223)
+SCAN_SECONDS = 3
+ATTEMPTED = 'Wi-Fi の再起動を試みました'
+RAISED = '[INFO]: Tolvane is already running; its window was raised\n'
+TYPED_KEY = 'office-key-42'
+
+
+def default_scenario(case):
+    with open(os.path.join(case.source_dir, 'sim', 'scenarios', 'default.json'), encoding='utf-8') as source:
+        return json.load(source)
+
+
+def skin_share(case, window):
+    '''The share of the window's pixels, on a coarse grid, that show the skin's blue.'''
+    rows = case.desktop.pixels(window, (0, 0) + MAIN_SIZE)
+    seen = [pixel for row in rows[::8] for pixel in row[::8]]
+    return sum(1 for pixel in seen if all(abs(a - b) <= 6 for a, b in zip(pixel, SKIN))) / len(seen)
+
+
+# ----- the window over a slow scan
+
+def window_during_slow_scan(case):
+    '''The window is on the screen, painted, while a 3-second scan runs; clicks and
+    keys meanwhile do nothing, then and afterwards; once the inventory is done it
+    takes input.'''
+    content = default_scenario(case)
+    content['scan_delay_ms'] = SCAN_SECONDS * 1000
+    sim = case.sim(case.scenario('slow-scan.json', content))
+    program = case.program()
+    started = time.monotonic()
+    program.start(sim.address)
+    main = program.wait_main(SCAN_SECONDS)
+
+    # What a user does at a window that looks ready, as soon as it is there.
+    case.desktop.click(main, PASSWORD_FIELD)
+    case.desktop.type('abc')
+    case.desktop.click(main, PICKER_ARROW)
+    case.desktop.key('F4')
+    check('  Num Entries: ' not in program.this_run_log(), 'the scan ended before the input was made')
+    case.desktop.click(main, RESTART_BUTTON)
+
+    wait_for(lambda: skin_share(case, main) > 0.5, SCAN_SECONDS, 'the skin painted in the window')
+    shown_after = time.monotonic() - started
+    case.shoot('painted-during-scan', main)
+    log = program.this_run_log()
+    check('Interface State[0]' in log and '  Num Entries: ' not in log and 'scan_complete' not in log,
+          f'the window was painted after {shown_after:.1f} s, but not while the scan ran:\n{log[-800:]}')
+    case.step(f'painted {shown_after:.1f} s after the start, while the scan ran')
+
+    # The inventory ends with the first selection: the first network in the picker.
+    wait_for(lambda: picker_text_pixels(case, program) > 0, 15, 'the first network in the picker')
+    time.sleep(1)  # room for any input held back to arrive
+    case.shoot('after-scan', main)
+    check(program.drop_list() is None, 'a click made during the scan opened the drop-down list')
+    check(case.desktop.window_named('WiFiの再起動を試みますか？') is None,
+          'a click made during the scan asked for a restart')
+    check(password_bullets(case, program) == 0, 'keys typed during the scan reached the password field')
+
+    type_password(case, program, TYPED_KEY)
+    close_window(case, program)
+
+
+def interface_gone_during_scan(case):
+    '''The interface goes away while its scan runs (one that would never end): the wait
+    ends at once, with an Error entry saying why, and the window takes input.'''
+    content = default_scenario(case)
+    content['devices'][0]['scan'] = 'never'
+    sim = case.sim(case.scenario('scan-never.json', content))
+    program = case.program()
+    program.start(sim.address)
+    program.wait_main()
+    # The scan request comes once the program listens to the device.
+    wait_for(lambda: sim.state()['devices'][0]['scan_requests'] >= 1, 30, 'the scan to be requested')
+    manager = sim._object('/org/freedesktop/NetworkManager')
+    manager.EmitSignal('org.freedesktop.NetworkManager', 'DeviceRemoved', 'o',
+                       ['/org/freedesktop/NetworkManager/Devices/1'], dbus_interface='org.freedesktop.DBus.Mock')
+    gone = '[ERROR]: The interface disappeared while the scan was running; reading the last results\n'
+    wait_for(lambda: gone in program.this_run_log(), 5, 'the wait to end on the interface going away')
+    wait_for(lambda: picker_text_pixels(case, program) > 0, 15, 'the first network in the picker')
+    log = program.this_run_log()
+    check('did not complete within' not in log, f'the wait ran to its bound:\n{log[-800:]}')
+    type_password(case, program, TYPED_KEY)
+    close_window(case, program)
+
+
+# ----- one window per user
+
+def second_start_raises(case):
+    '''A second start brings the minimised window back and ends; a crashed run's lock
+    and socket do not keep the next start from opening its window.'''
+    sim = case.sim('default.json')
+    case.desktop.start_window_manager()
+    program = case.program()
+    main = start(case, program, sim)
+    case.desktop.click(main, MINIMIZE_BUTTON)
+    wait_for(lambda: case.desktop.wm_state(main) == 'Iconic', 10, 'the window to be minimised')
+
+    first = program.process
+    program.start(sim.address)
+    second = program.process
+    try:
+        code = second.wait(30)
+    except subprocess.TimeoutExpired:
+        code = None
+    program.process = first
+    check(code == 0, f'the second start did not end by itself (exit {code})')
+    wait_for(lambda: case.desktop.wm_state(main) == 'Normal' and case.desktop.info(main)['viewable'], 10,
+             'the first window to come back')
+    case.shoot('raised')
+    check(first.poll() is None, 'the second start ended the first')
+    mains = [w for w in case.desktop.program_windows()
+             if (info := case.desktop.info(w)) and (info['width'], info['height']) == MAIN_SIZE]
+    check(mains == [main], f'main windows on the screen: {mains}')
+    check(program.this_run_log().endswith(RAISED), f'the second start logged:\n{program.this_run_log()}')
+
+    case.step('a crashed run leaves its lock and socket behind')
+    first.kill()
+    first.wait()
+    leftovers = os.listdir(program.runtime)
+    check(any(name.endswith('.socket') for name in leftovers), f'no socket was left behind: {leftovers}')
+    start(case, program, sim)
+    check(RAISED not in program.this_run_log(), 'the start after the crash took itself for a second one')
+    close_window(case, program)
+
+
+# ----- the restart's result
+
+def clipboard_text(case):
+    helper = os.environ.get('TOLVANE_CLIPBOARD_TEXT')
+    check(helper, 'TOLVANE_CLIPBOARD_TEXT is not set')
+    result = subprocess.run([helper, '-platform', 'xcb'], env=case.desktop.env, capture_output=True, timeout=20)
+    return result.stdout.decode('utf-8', errors='replace')
+
+
+def icon_colours(case, box):
+    '''Pixels of the box's icon corner: (yellow, blue) counts.'''
+    rows = case.desktop.pixels(box, (0, 0, 90, 90))
+    pixels = [pixel for row in rows for pixel in row]
+    yellow = sum(1 for r, g, b in pixels if r > 190 and g > 140 and b < 90)
+    blue = sum(1 for r, g, b in pixels if b > 150 and r < 110 and b - r > 80)
+    return yellow, blue
+
+
+def run_restart(case, content, ssid_row=OFFICE_ROW):
+    '''Starts over the scenario, restarts onto the chosen row with a typed key and
+    returns (program, sim, log of the run, final box text, icon colours).'''
+    sim = case.sim(case.scenario('restart.json', content))
+    program = case.program()
+    start(case, program, sim)
+    drop_list = open_picker_by_keyboard(case, program, 'F4')
+    choose_row_by_keyboard(case, program, drop_list, ssid_row)
+    type_password(case, program, TYPED_KEY)
+    dialog = press_restart(case, program)
+    box, took = confirm_and_wait_for_the_end(case, program, sim, dialog)
+    case.step(f'the final box came after {took:.1f} s')
+    case.shoot('final-box', box)
+    check(case.desktop.transient_for(box) == program.main, 'the final box does not belong to the window')
+    colours = icon_colours(case, box)
+    case.desktop.activate(box)
+    case.desktop.key('ctrl+c')
+    text = wait_for(lambda: clipboard_text(case), 10, 'the final box text on the clipboard')
+    close_message_box(case, box)
+    close_window(case, program)
+    return program, sim, program.this_run_log(), text, colours
+
+
+def check_result(case, log, text, colours, lines, absent, box_line, warning):
+    for line in lines:
+        check(line in log, f'the log lacks {line!r}:\n{log[-1500:]}')
+    for line in absent:
+        check(line not in log, f'the log holds {line!r}:\n{log[-1500:]}')
+    check(f'{ATTEMPTED}\n\n{box_line}' in text, f'the final box says:\n{text}')
+    check(DONE_CAPTION in text, f'the final box lost its caption:\n{text}')
+    yellow, blue = colours
+    if warning:
+        check(yellow > blue and yellow > 30, f'no warning icon (yellow {yellow}, blue {blue})')
+    else:
+        check(blue > yellow and blue > 30, f'no information icon (yellow {yellow}, blue {blue})')
+
+
+OFFICE = 'Office-5G'
+CONNECTED = f'[INFO]: After the restart: wlan0 is connected to SSID[{OFFICE}]\n'
+AGAIN = f'[INFO]: Connecting wlan0 to SSID[{OFFICE}] again\n'
+
+
+def restart_back_by_itself(case):
+    content = default_scenario(case)
+    _, _, log, text, colours = run_restart(case, content)
+    check_result(case, log, text, colours, [CONNECTED, '[INFO]: Internet connectivity: full\n'], [AGAIN],
+                 f'「{OFFICE}」に接続しました。', warning=False)
+
+
+def restart_back_after_reconnect(case):
+    content = default_scenario(case)
+    # After the radio returns nothing connects by itself; activating takes a while.
+    content['reconnect'] = 'none'
+    content['activation_ms'] = 1500
+    _, _, log, text, colours = run_restart(case, content)
+    check_result(case, log, text, colours, [AGAIN, CONNECTED, '[INFO]: Internet connectivity: full\n'], [],
+                 f'「{OFFICE}」に接続しました。', warning=False)
+    check(log.index(AGAIN) < log.index(CONNECTED), 'connected before the reconnect was asked for')
+
+
+def restart_never_back(case):
+    content = default_scenario(case)
+    # The adapter does not come back from the restart: switched on, it stays
+    # unavailable, so nothing reconnects and no activation is taken.
+    content['reconnect'] = 'none'
+    content['radio_on_ms'] = 600000
+    _, _, log, text, colours = run_restart(case, content)
+    check_result(case, log, text, colours,
+                 [AGAIN, f'[ERROR]: After the restart: wlan0 is not connected to SSID[{OFFICE}] (state 20)\n'],
+                 [CONNECTED, 'Internet connectivity'], f'「{OFFICE}」に接続できませんでした。', warning=True)
+
+
+def restart_behind_portal(case):
+    content = default_scenario(case)
+    content['connectivity'] = 'portal'
+    _, _, log, text, colours = run_restart(case, content)
+    check_result(case, log, text, colours, [CONNECTED, '[INFO]: Internet connectivity: portal\n'], [AGAIN],
+                 f'「{OFFICE}」に接続しましたが、インターネットに接続できません。', warning=False)
+
+
+CASES = {
+    'window_during_slow_scan': window_during_slow_scan,
+    'interface_gone_during_scan': interface_gone_during_scan,
+    'second_start_raises': second_start_raises,
+    'restart_back_by_itself': restart_back_by_itself,
+    'restart_back_after_reconnect': restart_back_after_reconnect,
+    'restart_never_back': restart_never_back,
+    'restart_behind_portal': restart_behind_portal,
+}
+
+if __name__ == '__main__':
+    run_cases(CASES, sys.argv)
