@@ -371,7 +371,7 @@ TEST_F(RestartControllerTest, SsidBytesReachNetshAndTheStoreUnchanged) {
         Recorder window;
         window.ssid = c.ssid;
         window.password = "key of " + c.parameter;
-        CRestartController controller(window, m_store, window, window);
+        CRestartController controller(window, m_store, window, window, window);
         controller.OnBnClickedRestart();
         ASSERT_EQ(window.commandLines.size(), 7u);
         EXPECT_EQ(window.journal.front(), "confirm " + c.ssid);
