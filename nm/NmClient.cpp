@@ -22,6 +22,7 @@ void RegisterNmDBusTypes() {
 namespace {
 
 const QString kNotActive = QStringLiteral("org.freedesktop.NetworkManager.Device.NotActive");
+const QString kNoSecrets = QStringLiteral("org.freedesktop.NetworkManager.AgentManager.NoSecrets");
 
 } // namespace
 
@@ -56,7 +57,11 @@ std::optional<QDBusMessage> CNmClient::Call(const QString& path, const QString& 
     }
     QDBusMessage call = QDBusMessage::createMethodCall(nm::kService, path, interfaceName, method);
     call.setArguments(arguments);
-    const QDBusMessage reply = m_bus.call(call, QDBus::Block, timeoutMs);
+    return Checked(path, method, m_bus.call(call, QDBus::Block, timeoutMs), signature);
+}
+
+std::optional<QDBusMessage> CNmClient::Checked(const QString& path, const QString& method,
+                                               const QDBusMessage& reply, const char* signature) const {
     if (reply.type() != QDBusMessage::ReplyMessage) {
         Failed(method, path, QDBusError(reply));
         return std::nullopt;
@@ -159,7 +164,21 @@ std::optional<NmSettings> CNmClient::GetSettings(const QString& connectionPath) 
 
 std::optional<NmSettings> CNmClient::GetSecrets(const QString& connectionPath,
                                                 const QString& settingName) const {
-    return CallForSettings(connectionPath, QStringLiteral("GetSecrets"), {settingName});
+    const QString method = QStringLiteral("GetSecrets");
+    if (!m_bus.isConnected())
+        return CallForSettings(connectionPath, method, {settingName});
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(nm::kService, connectionPath, nm::kConnectionInterface, method);
+    call.setArguments({settingName});
+    const QDBusMessage reply = m_bus.call(call, QDBus::Block, kCallTimeoutMs);
+    // A setting with nothing saved and no secret agent to ask: NetworkManager answers
+    // with an error, which here only means the setting holds no secrets.
+    if (reply.type() == QDBusMessage::ErrorMessage && reply.errorName() == kNoSecrets)
+        return NmSettings{};
+    const std::optional<QDBusMessage> checked = Checked(connectionPath, method, reply, "a{sa{sv}}");
+    if (!checked)
+        return std::nullopt;
+    return qdbus_cast<NmSettings>(checked->arguments().first());
 }
 
 std::optional<NmSettings> CNmClient::CallForSettings(const QString& path, const QString& method,

@@ -74,6 +74,9 @@ private:
     std::optional<QDBusMessage> Call(const QString& path, const QString& interfaceName, const QString& method,
                                      const QVariantList& arguments, const char* signature,
                                      int timeoutMs = kCallTimeoutMs) const;
+    // The reply if it is one, of the expected signature; else none, reported.
+    std::optional<QDBusMessage> Checked(const QString& path, const QString& method, const QDBusMessage& reply,
+                                        const char* signature) const;
     std::optional<NmSettings> CallForSettings(const QString& path, const QString& method,
                                               const QVariantList& arguments) const;
     void Failed(const QString& method, const QString& path, const QDBusError& error) const;

@@ -445,9 +445,9 @@ class Simulation:
 
     @staticmethod
     def secrets(settings, setting_name):
-        '''As the daemon answers: the secrets of a setting the connection has (empty when
-        it holds none); an error for a setting it lacks, e.g. the security setting of an
-        open network.'''
+        '''As the daemon answers: the secrets of a setting the connection has; an error
+        when it holds none (no secret agent runs here) and for a setting it lacks, e.g.
+        the security setting of an open network.'''
         name = str(setting_name)
         if name not in settings:
             raise _error('Settings.Connection.SettingNotFound',
@@ -464,8 +464,12 @@ class Simulation:
                 continue
             kept[key] = values[key]
         if not kept:
-            return dbus.Dictionary({}, signature='sa{sv}')
-        return dbus.Dictionary({name: dbus.Dictionary(kept, signature='sv')}, signature='sa{sv}')
+            # Nothing saved for it and no secret agent to ask: the daemon's answer.
+            raise _error('AgentManager.NoSecrets', 'No agents were available for this request.')
+        # Every setting of the connection is named, empty but for the one asked for.
+        answer = {str(other): dbus.Dictionary({}, signature='sv') for other in settings}
+        answer[name] = dbus.Dictionary(kept, signature='sv')
+        return dbus.Dictionary(answer, signature='sa{sv}')
 
     def update_connection(self, obj, new_settings):
         new = {str(k): dict(v) for k, v in new_settings.items()}

@@ -20,6 +20,7 @@ from netsh_table import (CONNECTION_IFACE, EAP, NM, PSK, SECURITY, SETTINGS_IFAC
 INVALID = 'org.freedesktop.NetworkManager.Settings.Connection.InvalidProperty'
 MISSING_SETTING = 'org.freedesktop.NetworkManager.Settings.Connection.MissingSetting'
 NOT_FOUND = 'org.freedesktop.NetworkManager.Settings.Connection.SettingNotFound'
+NO_SECRETS = 'org.freedesktop.NetworkManager.AgentManager.NoSecrets'
 
 # (name, settings, the error name or None when accepted)
 ADD_ROWS = [
@@ -48,7 +49,14 @@ def call_error(function, *arguments):
 def secrets_of(bus, path, name):
     connection = dbus.Interface(bus.get_object(NM, path), CONNECTION_IFACE)
     error, secrets = call_error(connection.GetSecrets, name)
-    return error or {str(k): {str(a): str(b) for a, b in v.items()} for k, v in secrets.items()}
+    # The daemon names every setting of the connection in its answer, empty but for
+    # the one asked for: the empty ones are compared apart (see setting_names_of).
+    return error or {str(k): {str(a): str(b) for a, b in v.items()} for k, v in secrets.items() if v}
+
+
+def setting_names_of(bus, path, name):
+    connection = dbus.Interface(bus.get_object(NM, path), CONNECTION_IFACE)
+    return sorted(str(k) for k in connection.GetSecrets(name)), sorted(str(k) for k in connection.GetSettings())
 
 
 def run(bus):
@@ -67,13 +75,16 @@ def run(bus):
         if path:
             dbus.Interface(bus.get_object(NM, path), CONNECTION_IFACE).Delete()
 
-    # GetSecrets: the setting's secrets; {} for a setting without; an error for a missing one.
+    # GetSecrets: the setting's secrets, every other setting named and empty; an error
+    # for a setting without secrets (no agent can supply any) and for a missing one.
     wep = settings.AddConnection(wifi('Wep', 'Wep', WEP))
     open_path = settings.AddConnection(wifi('Open', 'Open'))
     try:
         check('GetSecrets: wep', secrets_of(bus, wep, SECURITY),
               {SECURITY: {'wep-key0': '0123456789', 'wep-key1': 'fedcba9876'}})
-        check('GetSecrets: a setting without secrets', secrets_of(bus, wep, 'connection'), {})
+        names, settings_names = setting_names_of(bus, wep, SECURITY)
+        check('GetSecrets: names every setting', names, settings_names)
+        check('GetSecrets: a setting without secrets', secrets_of(bus, wep, 'connection'), NO_SECRETS)
         check('GetSecrets: the security of an open network', secrets_of(bus, open_path, SECURITY), NOT_FOUND)
         # An update carrying one secret drops the others.
         connection = dbus.Interface(bus.get_object(NM, wep), CONNECTION_IFACE)

@@ -151,6 +151,17 @@ KEY_ROWS = [
 ]
 
 
+def secrets_of(connection, name):
+    '''The setting's saved secrets; none where NetworkManager holds none for it (it
+    answers NoSecrets then, as no secret agent runs here).'''
+    try:
+        return connection.GetSecrets(name).get(name, {})
+    except dbus.exceptions.DBusException as error:
+        if error.get_dbus_name() == 'org.freedesktop.NetworkManager.AgentManager.NoSecrets':
+            return {}
+        raise
+
+
 def connections(bus):
     '''id -> flattened settings with secrets, of every connection this user can read.'''
     settings_obj = dbus.Interface(bus.get_object(NM, SETTINGS_PATH), SETTINGS_IFACE)
@@ -163,7 +174,7 @@ def connections(bus):
             continue
         for name in (SECURITY, '802-1x'):
             if name in settings:
-                for key, value in connection.GetSecrets(name).get(name, {}).items():
+                for key, value in secrets_of(connection, name).items():
                     settings[name][key] = value
         flat = {}
         for name, values in settings.items():

@@ -167,6 +167,9 @@ def wifi_connection(conn_id, ssid=None, security=None, extra=None):
 # of an invalid type") while the stand-ins read the daemon's replies; the one line
 # each stand-in prints is its own message, so the Qt warnings are shown, not counted.
 QT_WARNING = re.compile(r'^Trying to construct an instance of an invalid type, type id: \d+\n', re.M)
+# The client's trace of a failed call on standard error (method, object, error name),
+# which tells a refusal from a broken daemon: shown, not counted as the message.
+CLIENT_TRACE = re.compile(r'^NetworkManager \S+ on \S+ failed: .*\n', re.M)
 
 
 def run_as(argv, env, user=None, stdin_text=None):
@@ -180,7 +183,9 @@ def run_as(argv, env, user=None, stdin_text=None):
     if warnings:
         program = os.path.basename(argv[0] if user is None else argv[5])
         print(f'{program}: Qt warned: {" ".join(line.strip() for line in warnings)}', flush=True)
-    return result.returncode, QT_WARNING.sub('', output)
+    for trace in CLIENT_TRACE.findall(output):
+        print(f'{os.path.basename(argv[0] if user is None else argv[5])}: {trace.strip()}', flush=True)
+    return result.returncode, CLIENT_TRACE.sub('', QT_WARNING.sub('', output))
 
 
 def netsh_set_key(case, nm, name, key, user=None):
@@ -291,7 +296,9 @@ def inventory(case):
 
 # The key step against the daemon: (label, connection added first or None, the name
 # netsh is given, the key, netsh's exit code, what the daemon must hold afterwards as
-# (connection id, SSID, key-mgmt, psk) or None when it must be unchanged).
+# (connection id, SSID, key-mgmt, psk or WEP key) or None when it must be unchanged).
+# A connection's kind of security never changes: an open or 802.1X network refuses a
+# key, a WEP network takes a WEP key.
 PSK = {'key-mgmt': 'wpa-psk', 'psk': 'old-psk-key-1'}
 KEY_63 = 'k' * 63
 KEY_HEX = '0123456789abcdef' * 4
@@ -303,16 +310,19 @@ PROFILE_TABLE = [
     ('7 characters refused', wifi_connection('Short', security=PSK), 'Short', 'seven77', 1, None),
     ('64 non-hex refused', wifi_connection('NotHex', security=PSK), 'NotHex', 'z' * 64, 1, None),
     ('65 characters refused', wifi_connection('TooLong', security=PSK), 'TooLong', 'k' * 65, 1, None),
-    ('open network', wifi_connection('Cafe'), 'Cafe', 'cafe-key-2', 0, ('Cafe', b'Cafe', 'wpa-psk', 'cafe-key-2')),
+    ('open network', wifi_connection('Cafe'), 'Cafe', 'cafe-key-2', 1, None),
     ('WEP network', wifi_connection('OldAp', security={'key-mgmt': 'none', 'wep-key0': 'abcde', 'wep-key-type': 1}),
-     'OldAp', 'wep-to-psk-1', 0, ('OldAp', b'OldAp', 'wpa-psk', 'wep-to-psk-1')),
+     'OldAp', 'wep13charkey!', 0, ('OldAp', b'OldAp', 'none', 'wep13charkey!')),
+    ('WEP key of a wrong length refused',
+     wifi_connection('OldAp2', security={'key-mgmt': 'none', 'wep-key0': 'abcde', 'wep-key-type': 1}), 'OldAp2',
+     'wep-to-psk-1', 1, None),
     ('SAE network', wifi_connection('Wpa3', security={'key-mgmt': 'sae', 'psk': 'old-sae-key'}), 'Wpa3',
      'new-sae-key', 0, ('Wpa3', b'Wpa3', 'sae', 'new-sae-key')),
     ('802.1X network', wifi_connection('Corp', security={'key-mgmt': 'wpa-eap'},
                                        extra={'802-1x': {'eap': dbus.Array(['peap'], signature='s'),
                                                          'identity': 'alice', 'password': 'eap-secret',
                                                          'phase2-auth': 'mschapv2'}}),
-     'Corp', 'corp-psk-key', 0, ('Corp', b'Corp', 'wpa-psk', 'corp-psk-key')),
+     'Corp', 'corp-psk-key', 1, None),
     ('new connection', None, 'Fresh', 'fresh-key-1', 0, ('Fresh', b'Fresh', 'wpa-psk', 'fresh-key-1')),
     ('id differs from SSID', wifi_connection('Office profile', ssid='OfficeNet', security=PSK), 'Office profile',
      'office-key-9', 0, ('Office profile', b'OfficeNet', 'wpa-psk', 'office-key-9')),
@@ -346,8 +356,9 @@ def profileparameter(case):
         elif after is None:
             problems.append('the daemon has no such connection afterwards')
         else:
-            got = (after['connection']['id'], after[WIRELESS]['ssid'], after.get(SECURITY, {}).get('key-mgmt'),
-                   after.get(SECURITY, {}).get('psk'))
+            security = after.get(SECURITY, {})
+            got = (after['connection']['id'], after[WIRELESS]['ssid'], security.get('key-mgmt'),
+                   security.get('psk', security.get('wep-key0')))
             if got != want:
                 problems.append(f'the daemon holds {got}, wanted {want}')
             if not after['connection'].get('autoconnect', True):
@@ -410,12 +421,25 @@ def radio_switch(case):
     check(bool(nm.manager_property('WirelessEnabled')), 'a failed adapter command switched the radio')
 
 
+def daemon_rules(case):
+    '''The rules the simulation copies from the daemon (key checks, GetSecrets and
+    Update), run against the daemon itself, so a difference between the two shows.'''
+    nm = RealNetworkManager(case)
+    rules = os.path.join(case.source_dir, 'tests', 'nm', 'daemon_rules.py')
+    result = subprocess.run(['/usr/bin/python3', rules, '--bus', nm.address], capture_output=True, text=True,
+                            timeout=120)
+    print(result.stdout, end='', flush=True)
+    check(result.returncode == 0, f'the daemon answers otherwise than the simulation:\n{result.stdout}{result.stderr}')
+    case.step('the daemon answers as the simulation does')
+
+
 CASES = {
     'host_untouched': host_untouched,
     'inventory': inventory,
     'profileparameter': profileparameter,
     'no_rights': no_rights,
     'radio_switch': radio_switch,
+    'daemon_rules': daemon_rules,
 }
 
 if __name__ == '__main__':
