@@ -16,6 +16,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -157,8 +158,14 @@ def run_installed(case, sim, user, env_extra, log_path, label):
                  f'the log at {log_path}')
         check(os.stat(log_path).st_uid == user.uid, f'{log_path} is not owned by {USER}')
         check(not os.path.exists(os.path.join(PRIVATE_DIR, LOG_NAME)), f'a log appeared in {PRIVATE_DIR}')
-        case.desktop.click(main, CLOSE_BUTTON)
-        code = wait_for(lambda: process.poll() is not None and [process.returncode], 15, 'the program to end')[0]
+        # The window takes no input until its first survey is done: a user whose first
+        # click went unheard clicks again.
+        def closed():
+            if process.poll() is None:
+                case.desktop.click(main, CLOSE_BUTTON)
+                time.sleep(1)
+            return process.poll() is not None and [process.returncode]
+        code = wait_for(closed, 30, 'the program to end')[0]
         check(code == 0, f'/usr/bin/tolvane ended with {code}')
         case.step(f'{label}: window up, log at {log_path}, closed')
     finally:

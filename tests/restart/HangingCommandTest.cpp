@@ -131,7 +131,8 @@ TEST_F(HangingCommandTest, EachHangingStepIsStoppedAndTheRestartEnds) {
     QString expected = "confirm Home Net\nrange 0..7\nbutton off\nfield off\n";
     for (int step = 1; step <= 7; ++step)
         expected += QStringLiteral("pause %1\npos %2\n").arg(step == 7 ? 5000 : 1000).arg(step);
-    expected += "field on\nbutton on\nmessage Wi-Fi の再起動を試みました | Wi-Fi再起動\npos 0\n";
+    expected += "check Home Net\nfield on\nbutton on\n"
+                "message Wi-Fi の再起動を試みました\n\n「Home Net」に接続しました。 | Wi-Fi再起動\npos 0\n";
     EXPECT_EQ(QString::fromUtf8(m_probe.readAllStandardOutput()), expected);
 
     // SIGTERM ends each: cmd passes it on and ends by it, the script ends by it.
@@ -144,7 +145,9 @@ TEST_F(HangingCommandTest, EachHangingStepIsStoppedAndTheRestartEnds) {
     ASSERT_FALSE(entries.isEmpty());
     EXPECT_TRUE(entries.takeFirst().contains("keyring"));
     EXPECT_EQ(entries, QStringList({stopped, ended, stopped, ended, "[INFO]: Return=1, dwExitCode=1", stopped,
-                                    ended, stopped, ended, stopped, ended, stopped, ended}));
+                                    ended, stopped, ended, stopped, ended, stopped, ended,
+                                    "[INFO]: After the restart: wlan0 is connected to SSID[Home Net]",
+                                    "[INFO]: Internet connectivity: full"}));
 
     const QList<qint64> pids = Pids();
     EXPECT_EQ(pids.size(), 6 * 3);
