@@ -1,5 +1,7 @@
 // Commands that never end, and a program that goes away while one runs: the restart
 // still ends, and no command outlives the program that started it.
+#include "ProcessAlive.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -16,16 +18,6 @@
 #include <vector>
 
 namespace {
-
-// True while pid names a live process: a zombie has ended, whoever collects it.
-bool Alive(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray text = stat.readAll();
-    const qsizetype close = text.lastIndexOf(')');
-    return close >= 0 && close + 2 < text.size() && text[close + 2] != 'Z' && text[close + 2] != 'X';
-}
 
 // The restart probe with the real cmd and powershell stand-ins beside it, and in place
 // of netsh a script that never ends. It writes its parent's id, its own and its
@@ -61,7 +53,7 @@ protected:
         m_probe.kill();
         m_probe.waitForFinished(5000);
         for (const qint64 pid : Pids())
-            if (Alive(pid) && pid != getpid())
+            if (ProcessAlive(pid) && pid != getpid())
                 kill(static_cast<pid_t>(pid), SIGKILL);
     }
 
@@ -90,7 +82,7 @@ protected:
     static std::vector<qint64> StillRunning(const QList<qint64>& pids) {
         std::vector<qint64> running(pids.begin(), pids.end());
         for (int i = 0; i < 50 && !running.empty(); ++i) {
-            std::erase_if(running, [](qint64 pid) { return !Alive(pid); });
+            std::erase_if(running, [](qint64 pid) { return !ProcessAlive(pid); });
             if (!running.empty())
                 QThread::msleep(100);
         }
@@ -206,7 +198,7 @@ TEST_F(HangingCommandTest, StandInsEndWithTheirParent) {
         } else {
             QThread::msleep(500);
         }
-        EXPECT_TRUE(Alive(standIn));
+        EXPECT_TRUE(ProcessAlive(standIn));
         parent.kill();
         ASSERT_TRUE(parent.waitForFinished(10000));
         EXPECT_EQ(StillRunning(pids), std::vector<qint64>());

@@ -1,3 +1,5 @@
+#include "ProcessAlive.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -12,16 +14,6 @@
 #include <optional>
 
 namespace {
-
-// True while pid names a live process: a zombie has ended, whoever collects it.
-bool Alive(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray text = stat.readAll();
-    const qsizetype close = text.lastIndexOf(')');
-    return close >= 0 && close + 2 < text.size() && text[close + 2] != 'Z' && text[close + 2] != 'X';
-}
 
 // A copy of the probe in a folder of its own (its "program folder", where its log
 // goes), a PATH folder and a separate current directory, each able to hold scripts.
@@ -225,7 +217,7 @@ while :; do wait; done)");
     const QList<QByteArray> pids = Out("pids").split('\n');
     ASSERT_EQ(pids.size(), 3) << Out("pids").toStdString();
     for (const QByteArray& pid : pids.mid(0, 2))
-        EXPECT_FALSE(Alive(pid.toLongLong())) << pid.toStdString();
+        EXPECT_FALSE(ProcessAlive(pid.toLongLong())) << pid.toStdString();
 }
 
 } // namespace
