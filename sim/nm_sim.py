@@ -43,11 +43,16 @@ STATE_PREPARE = 40
 STATE_CONFIG = 50
 STATE_IP_CONFIG = 70
 STATE_ACTIVATED = 100
+STATE_FAILED = 120
 ACTIVE_ACTIVATING = 1
 ACTIVE_ACTIVATED = 2
+ACTIVE_DEACTIVATED = 4
 REASON_NONE = 0
 REASON_USER_REQUESTED = 39
 REASON_RADIO_OFF = 2
+REASON_SSID_NOT_FOUND = 53
+# NMActiveConnectionStateReason: the device it ran on failed or disconnected.
+ACTIVE_REASON_DEVICE_DISCONNECTED = 3
 
 SECRET_KEYS = {
     '802-11-wireless-security': ('psk', 'wep-key0', 'wep-key1', 'wep-key2', 'wep-key3', 'leap-password'),
@@ -391,11 +396,16 @@ class Simulation:
         GLib.timeout_add(self.scan_delay_ms, finish)
 
     # ----- connections
-    def add_connection(self, settings, readable=True):
-        '''settings: setting name -> key -> D-Bus value, secrets included.'''
+    def add_connection(self, settings, readable=True, history=False):
+        '''settings: setting name -> key -> D-Bus value, secrets included. history: the
+        settings come from the scenario, whose timestamp models earlier connections.'''
         settings = {str(k): dict(v) for k, v in settings.items()}
         verify_connection(settings)
         connection = settings.setdefault('connection', {})
+        if not history:
+            # The daemon keeps the time of the last activation itself and ignores a
+            # caller's: a new connection has never connected.
+            connection.pop('timestamp', None)
         connection.setdefault('uuid', dbus.String(str(uuid.uuid4())))
         connection.setdefault('type', dbus.String('802-11-wireless'))
         connection.setdefault('autoconnect', dbus.Boolean(True))
@@ -482,7 +492,12 @@ class Simulation:
                 for key in keys:
                     if key in obj.nm_settings.get(name, {}) and name in new:
                         new[name][key] = obj.nm_settings[name][key]
-        new.setdefault('connection', {}).setdefault('uuid', obj.nm_settings['connection'].get('uuid'))
+        general = new.setdefault('connection', {})
+        general.setdefault('uuid', obj.nm_settings['connection'].get('uuid'))
+        # The time of the last activation is the daemon's record, not the caller's.
+        general.pop('timestamp', None)
+        if 'timestamp' in obj.nm_settings['connection']:
+            general['timestamp'] = obj.nm_settings['connection']['timestamp']
         obj.nm_settings = new
         obj.EmitSignal(CONNECTION_IFACE, 'Updated', '', [])
         self.refresh_available_connections()
@@ -511,6 +526,13 @@ class Simulation:
             self.update_list_property(device, DEVICE_IFACE, 'AvailableConnections', usable)
 
     # ----- activation
+    def access_point_for(self, device_path, ssid):
+        '''The first access point in the device's reach that broadcasts the SSID, or None.'''
+        for candidate in dbusmock.get_object(device_path).props[WIRELESS_IFACE]['AccessPoints']:
+            if bytes(dbusmock.get_object(candidate).props[AP_IFACE]['Ssid']) == ssid:
+                return str(candidate)
+        return None
+
     def active_connection_of(self, device_path):
         active = str(dbusmock.get_object(device_path).props[DEVICE_IFACE]['ActiveConnection'])
         if active == '/':
@@ -534,18 +556,16 @@ class Simulation:
         if self.active_connection_of(device_path):
             self.disconnect_device(device_path)
 
-        self.active_count += 1
-        self.activated.setdefault(device_path, {})[connection_path] = self.active_count
-        active_path = f'/org/freedesktop/NetworkManager/ActiveConnection/{self.active_count}'
         ssid = _connection_ssid(settings)
-        ap_path = '/'
-        for candidate in device.props[WIRELESS_IFACE]['AccessPoints']:
-            if bytes(dbusmock.get_object(candidate).props[AP_IFACE]['Ssid']) == ssid:
-                ap_path = str(candidate)
-                break
+        ap_path = self.access_point_for(device_path, ssid)
+        if ap_path is None and immediate:
+            raise ValueError(f'scenario: connection {settings["connection"].get("id")} is active '
+                             f'but no access point in reach of its device broadcasts its SSID')
+        self.active_count += 1
+        active_path = f'/org/freedesktop/NetworkManager/ActiveConnection/{self.active_count}'
         self.mock.AddObject(active_path, ACTIVE_IFACE, {
             'Connection': dbus.ObjectPath(connection_path),
-            'SpecificObject': dbus.ObjectPath(ap_path if str(specific_object) in ('', '/') else specific_object),
+            'SpecificObject': dbus.ObjectPath((ap_path or '/') if str(specific_object) in ('', '/') else specific_object),
             'Id': dbus.String(settings['connection'].get('id', '')),
             'Uuid': dbus.String(settings['connection'].get('uuid', '')),
             'Type': dbus.String(settings['connection'].get('type', '802-11-wireless')),
@@ -563,7 +583,7 @@ class Simulation:
         }, [])
         self.mock.object_manager_emit_added(active_path)
         self.update_props(device, DEVICE_IFACE, {'ActiveConnection': dbus.ObjectPath(active_path)})
-        self.update_props(device, WIRELESS_IFACE, {'ActiveAccessPoint': dbus.ObjectPath(ap_path)})
+        self.update_props(device, WIRELESS_IFACE, {'ActiveAccessPoint': dbus.ObjectPath(ap_path or '/')})
         manager = self.manager()
         actives = list(manager.props[MANAGER_IFACE]['ActiveConnections']) + [dbus.ObjectPath(active_path)]
         self.update_list_property(manager, MANAGER_IFACE, 'ActiveConnections', actives)
@@ -571,14 +591,22 @@ class Simulation:
         # The answer comes at once; the device then passes through its states as the
         # association, the key exchange and the address configuration take their time.
         self.set_device_state(device_path, STATE_PREPARE, REASON_NONE)
+        if ap_path is None:
+            # The daemon accepts the request, looks for the network for a while and gives
+            # up: the device fails and is disconnected, the active connection ends.
+            self.later(device_path, self.activation_ms, self.activation_failed, device_path, active_path,
+                       REASON_SSID_NOT_FOUND)
+            return dbus.ObjectPath(active_path)
+        number = self.active_count
         steps = [(STATE_CONFIG, self.activation_ms // 3), (STATE_IP_CONFIG, 2 * self.activation_ms // 3),
                  (STATE_ACTIVATED, self.activation_ms)]
         if immediate or self.activation_ms <= 0:
             for state, _ in steps:
-                self.activation_step(device_path, active_path, connection_path, state)
+                self.activation_step(device_path, active_path, connection_path, state, number)
         else:
             for state, delay in steps:
-                self.later(device_path, delay, self.activation_step, device_path, active_path, connection_path, state)
+                self.later(device_path, delay, self.activation_step, device_path, active_path, connection_path,
+                           state, number)
         return dbus.ObjectPath(active_path)
 
     def later(self, device_path, delay_ms, function, *arguments):
@@ -595,12 +623,24 @@ class Simulation:
         for source in self.pending.pop(device_path, []):
             GLib.source_remove(source)
 
-    def activation_step(self, device_path, active_path, connection_path, state):
+    def activation_failed(self, device_path, active_path, reason):
+        if str(dbusmock.get_object(device_path).props[DEVICE_IFACE]['ActiveConnection']) != active_path:
+            return
+        active = dbusmock.get_object(active_path)
+        self.update_props(active, ACTIVE_IFACE, {'State': dbus.UInt32(ACTIVE_DEACTIVATED)})
+        active.EmitSignal(ACTIVE_IFACE, 'StateChanged', 'uu',
+                          [dbus.UInt32(ACTIVE_DEACTIVATED), dbus.UInt32(ACTIVE_REASON_DEVICE_DISCONNECTED)])
+        self.set_device_state(device_path, STATE_FAILED, reason)
+        self.disconnect_device(device_path, STATE_DISCONNECTED, reason)
+
+    def activation_step(self, device_path, active_path, connection_path, state, number):
         if str(dbusmock.get_object(device_path).props[DEVICE_IFACE]['ActiveConnection']) != active_path:
             return
         self.set_device_state(device_path, state, REASON_NONE)
         if state != STATE_ACTIVATED:
             return
+        # Only a connection that got through counts as connected on the device before.
+        self.activated.setdefault(device_path, {})[connection_path] = number
         active = dbusmock.get_object(active_path)
         self.update_props(active, ACTIVE_IFACE, {'State': dbus.UInt32(ACTIVE_ACTIVATED)})
         active.EmitSignal(ACTIVE_IFACE, 'StateChanged', 'uu', [dbus.UInt32(ACTIVE_ACTIVATED), dbus.UInt32(0)])
@@ -699,15 +739,15 @@ class Simulation:
         if int(device.props[DEVICE_IFACE]['State']) != STATE_DISCONNECTED:
             return
         name = str(device.props[DEVICE_IFACE]['Interface'])
-        seen = {bytes(dbusmock.get_object(ap).props[AP_IFACE]['Ssid'])
-                for ap in device.props[WIRELESS_IFACE]['AccessPoints']}
         candidates = []
         for connection_path in self.connections:
             if connection_path in self.unreadable:
                 continue
             settings = dbusmock.get_object(connection_path).nm_settings
             general = settings['connection']
-            if not bool(general.get('autoconnect', True)) or _connection_ssid(settings) not in seen:
+            # Only a network some access point in reach broadcasts.
+            if not bool(general.get('autoconnect', True)) \
+                    or self.access_point_for(device_path, _connection_ssid(settings)) is None:
                 continue
             if str(general.get('interface-name', name)) not in ('', name):
                 continue
@@ -744,6 +784,7 @@ class Simulation:
                 'path': path,
                 'interface': str(device.props[DEVICE_IFACE]['Interface']),
                 'state': int(device.props[DEVICE_IFACE]['State']),
+                'state_reason': int(device.props[DEVICE_IFACE]['StateReason'][1]),
                 'active_connection': connection,
                 'active_id': str(dbusmock.get_object(connection).nm_settings['connection'].get('id')) if connection else None,
                 'scan_requests': self.scan_requests[path],
@@ -872,7 +913,7 @@ def load(mock, parameters):
     for index, desc in enumerate(scenario.get('devices', [])):
         sim.add_device(desc, index)
     for desc in scenario.get('connections', []):
-        path = sim.add_connection(_connection_settings(desc), readable=desc.get('readable', True))
+        path = sim.add_connection(_connection_settings(desc), readable=desc.get('readable', True), history=True)
         if desc.get('timestamp'):
             sim.scenario_timestamps[str(path)] = int(desc['timestamp'])
     for desc in scenario.get('devices', []):

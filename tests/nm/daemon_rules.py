@@ -1,9 +1,11 @@
 #!/usr/bin/python3
 '''What NetworkManager refuses and keeps, as one table of D-Bus calls: AddConnection
 with invalid keys or security the other settings do not allow (the error name), Update
-dropping secrets it is not sent, GetSecrets on settings with and without secrets. Runs
-against the simulation by default, or against the real daemon with --bus ADDRESS, so
-the simulation can be checked against what it stands in for.
+dropping secrets it is not sent, GetSecrets on settings with and without secrets, a
+caller's connection.timestamp ignored, the activation of a network no access point in
+reach broadcasts failing. Runs against the simulation by default, or against the real
+daemon with --bus ADDRESS (with a Wi-Fi device for the activation row), so the
+simulation can be checked against what it stands in for.
 '''
 
 import argparse
@@ -12,6 +14,8 @@ import sys
 import tempfile
 
 import dbus
+from dbus.mainloop.glib import DBusGMainLoop
+from gi.repository import GLib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from netsh_table import (CONNECTION_IFACE, EAP, NM, PSK, SECURITY, SETTINGS_IFACE, SETTINGS_PATH, WEP,  # noqa: E402
@@ -21,6 +25,9 @@ INVALID = 'org.freedesktop.NetworkManager.Settings.Connection.InvalidProperty'
 MISSING_SETTING = 'org.freedesktop.NetworkManager.Settings.Connection.MissingSetting'
 NOT_FOUND = 'org.freedesktop.NetworkManager.Settings.Connection.SettingNotFound'
 NO_SECRETS = 'org.freedesktop.NetworkManager.AgentManager.NoSecrets'
+MANAGER_PATH = '/org/freedesktop/NetworkManager'
+DEVICE_IFACE = NM + '.Device'
+ACTIVE_IFACE = NM + '.Connection.Active'
 
 # (name, settings, the error name or None when accepted)
 ADD_ROWS = [
@@ -98,7 +105,72 @@ def run(bus):
     finally:
         for path in (wep, open_path):
             dbus.Interface(bus.get_object(NM, path), CONNECTION_IFACE).Delete()
+    check_timestamps(bus, settings, check)
+    check_activation_out_of_reach(bus, settings, check)
     return failures
+
+
+def timestamp_of(bus, path):
+    general = dbus.Interface(bus.get_object(NM, path), CONNECTION_IFACE).GetSettings()['connection']
+    return int(general.get('timestamp', 0))
+
+
+def check_timestamps(bus, settings, check):
+    '''The time of the last activation is the daemon's: a caller's is ignored.'''
+    stamped = wifi('Stamped', 'Stamped', PSK('12345678'))
+    stamped['connection']['timestamp'] = dbus.UInt64(1000)
+    path = settings.AddConnection(stamped)
+    try:
+        check('AddConnection ignores a timestamp', timestamp_of(bus, path), 0)
+        connection = dbus.Interface(bus.get_object(NM, path), CONNECTION_IFACE)
+        current = connection.GetSettings()
+        current['connection']['timestamp'] = dbus.UInt64(2000)
+        connection.Update(current)
+        check('Update ignores a timestamp', timestamp_of(bus, path), 0)
+    finally:
+        dbus.Interface(bus.get_object(NM, path), CONNECTION_IFACE).Delete()
+
+
+def check_activation_out_of_reach(bus, settings, check):
+    '''Accepted, then failed: the device goes to failed and disconnected for "SSID not
+    found", the active connection ends deactivated, never activated.'''
+    manager = dbus.Interface(bus.get_object(NM, MANAGER_PATH), NM)
+    devices = [d for d in manager.GetDevices()
+               if int(bus.get_object(NM, d).Get(DEVICE_IFACE, 'DeviceType',
+                                                dbus_interface='org.freedesktop.DBus.Properties')) == 2]
+    if not devices:
+        check('activation out of reach: a Wi-Fi device', None, 'a device')
+        return
+    device_states, active_states = [], []
+    loop = GLib.MainLoop()
+
+    def device_changed(new, old, reason, path=None):
+        if path == str(devices[0]):
+            device_states.append((int(new), int(reason)))
+            if int(new) == 30 and any(state == 120 for state, _ in device_states):
+                loop.quit()
+
+    def active_changed(state, reason, path=None):
+        active_states.append((path, int(state), int(reason)))
+
+    receivers = [bus.add_signal_receiver(device_changed, 'StateChanged', DEVICE_IFACE, NM, path_keyword='path'),
+                 bus.add_signal_receiver(active_changed, 'StateChanged', ACTIVE_IFACE, NM, path_keyword='path')]
+    path = settings.AddConnection(wifi('Nowhere Near', 'Nowhere Near 4711', PSK('12345678')))
+    try:
+        error, active = call_error(manager.ActivateConnection, path, devices[0], '/')
+        check('activation out of reach: accepted', error, None)
+        GLib.timeout_add_seconds(90, loop.quit)
+        loop.run()
+        check('activation out of reach: the device fails for "SSID not found"',
+              [s for s in device_states if s[0] in (100, 120, 30)], [(120, 53), (30, 53)])
+        check('activation out of reach: the active connection ends deactivated',
+              [(state, reason) for p, state, reason in active_states if p == str(active) and state in (2, 4)],
+              [(4, 3)])
+        check('activation out of reach: no timestamp', timestamp_of(bus, path), 0)
+    finally:
+        for receiver in receivers:
+            receiver.remove()
+        dbus.Interface(bus.get_object(NM, path), CONNECTION_IFACE).Delete()
 
 
 def main():
@@ -106,6 +178,7 @@ def main():
     parser.add_argument('--bus')
     parser.add_argument('--sim-wifi', default=os.path.join(os.path.dirname(__file__), '../../scripts/sim-wifi'))
     options = parser.parse_args()
+    DBusGMainLoop(set_as_default=True)
     with tempfile.TemporaryDirectory() as folder:
         sim, address = (None, options.bus) if options.bus else start_sim(options.sim_wifi, folder)
         try:

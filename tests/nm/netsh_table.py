@@ -6,9 +6,10 @@ message and the connections' settings and secrets afterwards are compared.
 
 The table needs only a bus with a NetworkManager on it, so it runs against the
 simulation (the default: scripts/sim-wifi on the scenario below) or against the real
-daemon (--bus ADDRESS; the access points named in NEW_CONNECTION_ROWS must then be in
-reach, and the unreadable-connection row needs a connection another user owns, given
-with --foreign-ssid):
+daemon (--bus ADDRESS; the access points the new-connection rows name must then be in
+reach, the unreadable-connection row needs a connection another user owns, given
+with --foreign-ssid, and the rows that connect need their network in reach, taking
+each connection's key in turn):
 
     netsh_table.py --netsh build/bin/netsh [--bus unix:path=/run/dbus/system_bus_socket]
 '''
@@ -19,6 +20,7 @@ import os
 import subprocess
 import sys
 import tempfile
+import time
 
 import dbus
 
@@ -38,20 +40,19 @@ SCENARIO = {
         {'ssid': 'OweAir', 'security': 'owe'},
         {'ssid': 'Corp', 'security': 'wpa2-eap'},
         {'ssid': 'Mixed', 'security': 'wpa-wpa2-psk'},
+        {'ssid': 'Twin', 'security': 'wpa2-psk'},
     ]}],
     'connections': [{'id': 'Private', 'ssid': 'Shared', 'key_mgmt': 'wpa-psk', 'psk': 'not-yours-1',
                      'readable': False}],
 }
 
 
-def wifi(conn_id, ssid, security=None, extra=None, timestamp=None):
+def wifi(conn_id, ssid, security=None, extra=None):
     '''A saved Wi-Fi connection in D-Bus form.'''
     settings = {
         'connection': {'id': conn_id, 'type': '802-11-wireless'},
         '802-11-wireless': {'ssid': dbus.ByteArray(ssid.encode()), 'mode': 'infrastructure'},
     }
-    if timestamp is not None:
-        settings['connection']['timestamp'] = dbus.UInt64(timestamp)
     if security is not None:
         settings[SECURITY] = dict(security)
     for name, values in (extra or {}).items():
@@ -67,9 +68,11 @@ OWE = {'key-mgmt': 'owe'}
 EAP = {'802-1x': {'eap': dbus.Array(['peap'], signature='s'), 'identity': 'alice', 'password': 'eap-secret-1',
                   'phase2-auth': 'mschapv2'}}
 
-# Each row: what is saved, the SSID and key netsh gets, the exit code, a piece of the
-# message, and afterwards per connection id the values it holds (secrets included;
-# None: the value is absent) or None for a connection that must not exist.
+# Each row: what is saved, the ids connected once each in this order (the daemon
+# records when a connection last connected; a caller cannot set it), the SSID and key
+# netsh gets, the exit code, a piece of the message, and afterwards per connection id
+# the values it holds (secrets included; None: the value is absent) or None for a
+# connection that must not exist.
 ROWS = [
     dict(name='psk', saved=[wifi('Home', 'Home', PSK('old-home-key'))], ssid='Home', key='new-home-key',
          code=0, says='updated successfully',
@@ -111,9 +114,8 @@ ROWS = [
          key='new-home-key', code=0, says='updated successfully',
          after={'Auto Home': {'802-11-wireless-security.psk': 'new-home-key'}, 'Home': None}),
     dict(name='two for one SSID: the most recent',
-         saved=[wifi('Twin', 'Twin', PSK('twin-key-a'), timestamp=100),
-                wifi('Twin 1', 'Twin', PSK('twin-key-b'), timestamp=200)],
-         ssid='Twin', key='twin-key-new', code=0, says='updated successfully',
+         saved=[wifi('Twin', 'Twin', PSK('twin-key-a')), wifi('Twin 1', 'Twin', PSK('twin-key-b'))],
+         connect=['Twin', 'Twin 1'], ssid='Twin', key='twin-key-new', code=0, says='updated successfully',
          after={'Twin': {'802-11-wireless-security.psk': 'twin-key-a'},
                 'Twin 1': {'802-11-wireless-security.psk': 'twin-key-new'}}),
     dict(name='two for one SSID, never connected: the id equal to it',
@@ -200,14 +202,35 @@ def run_netsh(netsh, address, ssid, key):
     return done.returncode, done.stdout.decode('utf-8', 'replace'), done.stderr.decode('utf-8', 'replace')
 
 
+def connect_in_turn(bus, paths):
+    '''Connects each connection once, in order, each in a later second than the one
+    before (the daemon's timestamps count seconds), and disconnects again, so that
+    only their recorded times tell them apart.'''
+    manager = dbus.Interface(bus.get_object(NM, '/org/freedesktop/NetworkManager'), NM)
+    for path in paths:
+        active = manager.ActivateConnection(path, '/', '/')
+        properties = dbus.Interface(bus.get_object(NM, active), 'org.freedesktop.DBus.Properties')
+        deadline = time.monotonic() + 30
+        while int(properties.Get(NM + '.Connection.Active', 'State')) != 2:
+            if time.monotonic() > deadline:
+                raise RuntimeError(f'{path} did not connect')
+            time.sleep(0.05)
+        connected_at = int(time.time())
+        manager.DeactivateConnection(active)
+        while int(time.time()) <= connected_at:
+            time.sleep(0.05)
+
+
 def run_row(bus, netsh, address, row):
     '''The row's failures as text; empty when it passes. Leaves no connection behind.'''
     settings_obj = dbus.Interface(bus.get_object(NM, SETTINGS_PATH), SETTINGS_IFACE)
     before = set(str(p) for p in settings_obj.ListConnections())
     failures = []
     try:
+        added = {}
         for settings in row['saved']:
-            settings_obj.AddConnection(settings)
+            added[settings['connection']['id']] = settings_obj.AddConnection(settings)
+        connect_in_turn(bus, [added[conn_id] for conn_id in row.get('connect', [])])
         code, output, errors = run_netsh(netsh, address, row['ssid'], row['key'])
         if code != row['code']:
             failures.append(f'exit code {code}, expected {row["code"]}: {output.strip()}')

@@ -15,7 +15,11 @@ const QByteArray kScenario = R"({
   "wireless_enabled": true,
   "devices": [
     {"interface": "wlan0", "active": "Home",
-     "access_points": [{"ssid": "Home", "bssid": "0A:00:00:00:00:01", "strength": 70, "security": "wpa2-psk"}]},
+     "access_points": [{"ssid": "Home", "bssid": "0A:00:00:00:00:01", "strength": 70, "security": "wpa2-psk"},
+                       {"ssid": "Guest", "bssid": "0A:00:00:00:00:02", "security": "wpa2-psk"},
+                       {"ssid": "My \"Home\" 100% ;$(reboot) `id`", "security": "wpa2-psk"},
+                       {"ssid": "\u5bb6\u306e Wi-Fi\\", "security": "wpa2-psk"},
+                       {"ssid": "12345678901234567890123456789012", "security": "wpa2-psk"}]},
     {"interface": "wlp3s0", "access_points": []}
   ],
   "connections": [
@@ -208,6 +212,8 @@ for path in settings.ListConnections():
 
 TEST_F(NetshSimTest, ConnectActivatesTheProfile) {
     EXPECT_EQ(Netsh("wlan connect name=Guest").exitCode, 0);
+    // Connected once the activation is through, not merely asked for.
+    ASSERT_TRUE(m_sim.WaitUntilSettled());
     EXPECT_EQ(m_sim.ActiveId("wlan0"), "Guest");
     const Result unknown = Netsh("wlan connect name=Nowhere");
     EXPECT_EQ(unknown.exitCode, 1);
@@ -254,8 +260,11 @@ TEST_F(NetshSimTest, RadioOnReconnectsTheLatestAutomaticConnectionInSight) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.connected.join(',').toStdString());
-        for (const QString& id : c.connected)
+        // Each activation runs its course: only one that got through counts as connected.
+        for (const QString& id : c.connected) {
             ASSERT_EQ(Run("netsh", {"wlan", "connect", "name=" + id}, sim.Address()).exitCode, 0);
+            ASSERT_TRUE(sim.WaitUntilSettled());
+        }
         ASSERT_EQ(
             Run("netsh", {"interface", "set", "interface", "Wi-Fi", "disabled"}, sim.Address()).exitCode, 0);
         EXPECT_EQ(sim.ActiveId("wlan0"), "");
@@ -306,6 +315,7 @@ TEST_F(NetshSimTest, HostileNamesAndKeysArriveUnchangedThroughSteps4And5) {
         const QJsonObject connection = m_sim.Connection(ssid);
         EXPECT_EQ(Field(connection, "802-11-wireless-security", "psk").toString().toStdString(), c.key);
         EXPECT_EQ(Field(connection, "802-11-wireless", "ssid").toString(), ssid);
+        ASSERT_TRUE(m_sim.WaitUntilSettled());
         EXPECT_EQ(m_sim.ActiveId("wlan0"), ssid);
     }
 }

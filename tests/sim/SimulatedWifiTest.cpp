@@ -134,7 +134,8 @@ TEST_F(SimulatedWifi, SecretsUpdatesAndNewConnectionsOverDBus) {
 
     // AddConnection creates one, listed by the settings service.
     Settings added;
-    added["connection"] = {{"id", "Guest"}, {"type", "802-11-wireless"}};
+    // A caller's timestamp is ignored: only an activation sets it.
+    added["connection"] = {{"id", "Guest"}, {"type", "802-11-wireless"}, {"timestamp", qulonglong(1000)}};
     added["802-11-wireless"] = {{"ssid", QByteArray("Guest")}};
     added["802-11-wireless-security"] = {{"key-mgmt", "wpa-psk"}, {"psk", "guest-pass"}};
     reply = Call("/org/freedesktop/NetworkManager/Settings", "org.freedesktop.NetworkManager.Settings",
@@ -143,11 +144,41 @@ TEST_F(SimulatedWifi, SecretsUpdatesAndNewConnectionsOverDBus) {
     const QString guest = reply.arguments()[0].value<QDBusObjectPath>().path();
     EXPECT_EQ(Connection("Guest")["path"].toString(), guest);
     EXPECT_EQ(Psk("Guest"), "guest-pass");
+    const auto timestamp = [this](const QString& id) {
+        return Connection(id)["settings"].toObject()["connection"].toObject().value("timestamp");
+    };
+    EXPECT_TRUE(timestamp("Guest").isUndefined());
 
-    // Activation by D-Bus makes the device activated with that connection.
-    reply = Call("/org/freedesktop/NetworkManager", "org.freedesktop.NetworkManager", "ActivateConnection",
-                 {QVariant::fromValue(QDBusObjectPath(guest)), QVariant::fromValue(QDBusObjectPath("/")),
-                  QVariant::fromValue(QDBusObjectPath("/"))});
+    // Activation by D-Bus is accepted, but no access point broadcasts "Guest": the
+    // device fails with "SSID not found" and ends disconnected, the connection never
+    // counts as connected.
+    const auto activate = [this](const QString& path) {
+        return Call("/org/freedesktop/NetworkManager", "org.freedesktop.NetworkManager", "ActivateConnection",
+                    {QVariant::fromValue(QDBusObjectPath(path)), QVariant::fromValue(QDBusObjectPath("/")),
+                     QVariant::fromValue(QDBusObjectPath("/"))});
+    };
+    reply = activate(guest);
     ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
-    EXPECT_EQ(Device()["active_id"].toString(), "Guest");
+    EXPECT_EQ(Device()["state"].toInt(), 40);
+    ASSERT_TRUE(m_sim.WaitUntilSettled());
+    EXPECT_EQ(Device()["state"].toInt(), 30);
+    EXPECT_EQ(Device()["state_reason"].toInt(), 53);
+    EXPECT_TRUE(Device()["active_id"].isNull());
+    EXPECT_TRUE(timestamp("Guest").isUndefined());
+
+    // One in reach connects, and only then has a timestamp, which an update keeps.
+    reply = activate(Connection("Office-5G")["path"].toString());
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    ASSERT_TRUE(m_sim.WaitUntilSettled());
+    EXPECT_EQ(Device()["state"].toInt(), 100);
+    EXPECT_EQ(Device()["active_id"].toString(), "Office-5G");
+    const QJsonValue connected = timestamp("Office-5G");
+    EXPECT_GT(connected.toDouble(), 1.6e9);
+    reply = Call(Connection("Office-5G")["path"].toString(), connectionInterface, "GetSettings");
+    Settings office = qdbus_cast<Settings>(reply.arguments()[0]);
+    office["connection"]["timestamp"] = qulonglong(5);
+    reply = Call(Connection("Office-5G")["path"].toString(), connectionInterface, "Update",
+                 {QVariant::fromValue(office)});
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    EXPECT_EQ(timestamp("Office-5G"), connected);
 }
