@@ -66,7 +66,7 @@ def setting_names_of(bus, path, name):
     return sorted(str(k) for k in connection.GetSecrets(name)), sorted(str(k) for k in connection.GetSettings())
 
 
-def run(bus):
+def run(bus, simulated):
     settings = dbus.Interface(bus.get_object(NM, SETTINGS_PATH), SETTINGS_IFACE)
     failures = []
 
@@ -106,7 +106,7 @@ def run(bus):
         for path in (wep, open_path):
             dbus.Interface(bus.get_object(NM, path), CONNECTION_IFACE).Delete()
     check_timestamps(bus, settings, check)
-    check_activation_out_of_reach(bus, settings, check)
+    check_activation_out_of_reach(bus, settings, check, simulated)
     return failures
 
 
@@ -131,7 +131,7 @@ def check_timestamps(bus, settings, check):
         dbus.Interface(bus.get_object(NM, path), CONNECTION_IFACE).Delete()
 
 
-def check_activation_out_of_reach(bus, settings, check):
+def check_activation_out_of_reach(bus, settings, check, simulated):
     '''Accepted, then failed: the device goes to failed and disconnected for "SSID not
     found", the active connection ends deactivated, never activated.'''
     manager = dbus.Interface(bus.get_object(NM, MANAGER_PATH), NM)
@@ -139,7 +139,12 @@ def check_activation_out_of_reach(bus, settings, check):
                if int(bus.get_object(NM, d).Get(DEVICE_IFACE, 'DeviceType',
                                                 dbus_interface='org.freedesktop.DBus.Properties')) == 2]
     if not devices:
-        check('activation out of reach: a Wi-Fi device', None, 'a device')
+        # A real daemon on a machine without Wi-Fi has no device to try it on; the
+        # simulation always has one.
+        if simulated:
+            check('activation out of reach: a Wi-Fi device', None, 'a device')
+        else:
+            print('skip activation out of reach: the daemon has no Wi-Fi device')
         return
     device_states, active_states = [], []
     loop = GLib.MainLoop()
@@ -182,7 +187,7 @@ def main():
     with tempfile.TemporaryDirectory() as folder:
         sim, address = (None, options.bus) if options.bus else start_sim(options.sim_wifi, folder)
         try:
-            failures = run(dbus.bus.BusConnection(address))
+            failures = run(dbus.bus.BusConnection(address), simulated=sim is not None)
         finally:
             if sim:
                 sim.terminate()
