@@ -72,8 +72,11 @@ def main():
     parser.add_argument('--probe', required=True)
     options = parser.parse_args()
     options.bin, options.probe = os.path.abspath(options.bin), os.path.abspath(options.probe)
-    # A stand-in that loops would run the machine out of memory: cap it well above the bound.
-    resource.setrlimit(resource.RLIMIT_AS, (4 << 30, 4 << 30))
+    # A stand-in that loops would run the machine out of memory: cap it well above the
+    # bound. AddressSanitizer reserves terabytes of address space for its shadow at
+    # start, so under it the cap is left off and the peak-memory check alone bounds it.
+    if 'ASAN_OPTIONS' not in os.environ:
+        resource.setrlimit(resource.RLIMIT_AS, (4 << 30, 4 << 30))
     failed = 0
     for mode in MODES:
         for name, argv, bound, code in commands(options):
