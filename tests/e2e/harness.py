@@ -157,9 +157,10 @@ class Desktop:
         _terminate(self.wm)
         _terminate(self.xvfb)
 
-    def _run(self, argv, check_rc=False):
-        result = subprocess.run(argv, env=self.env, stdin=subprocess.DEVNULL, capture_output=True, text=True,
-                                timeout=30)
+    def _run(self, argv, check_rc=False, stdin_text=None):
+        result = subprocess.run(argv, env=self.env, input=stdin_text,
+                                stdin=subprocess.DEVNULL if stdin_text is None else None, capture_output=True,
+                                text=True, timeout=30)
         if check_rc and result.returncode != 0:
             raise Failure(f'{" ".join(argv)} failed: {result.stderr.strip()}')
         return result
@@ -230,7 +231,9 @@ class Desktop:
         self.xdotool('key', '--delay', 60, *keys)
 
     def type(self, text):
-        self.xdotool('type', '--delay', 40, text)
+        # Through standard input: typed keys are often test passwords, and a command
+        # line is readable by every process (other cases scan for them there).
+        self._run(['xdotool', 'type', '--delay', '40', '--file', '-'], check_rc=True, stdin_text=text)
 
     def focused(self):
         result = self._run(['xdotool', 'getwindowfocus'])
