@@ -11,7 +11,6 @@ simulation can be checked against what it stands in for.
 import argparse
 import os
 import sys
-import tempfile
 
 import dbus
 from dbus.mainloop.glib import DBusGMainLoop
@@ -19,7 +18,7 @@ from gi.repository import GLib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from netsh_table import (CONNECTION_IFACE, EAP, NM, PSK, SECURITY, SETTINGS_IFACE, SETTINGS_PATH, WEP,  # noqa: E402
-                         start_sim, wifi)
+                         daemon_bus, wifi)
 
 INVALID = 'org.freedesktop.NetworkManager.Settings.Connection.InvalidProperty'
 MISSING_SETTING = 'org.freedesktop.NetworkManager.Settings.Connection.MissingSetting'
@@ -184,14 +183,8 @@ def main():
     parser.add_argument('--sim-wifi', default=os.path.join(os.path.dirname(__file__), '../../scripts/sim-wifi'))
     options = parser.parse_args()
     DBusGMainLoop(set_as_default=True)
-    with tempfile.TemporaryDirectory() as folder:
-        sim, address = (None, options.bus) if options.bus else start_sim(options.sim_wifi, folder)
-        try:
-            failures = run(dbus.bus.BusConnection(address), simulated=sim is not None)
-        finally:
-            if sim:
-                sim.terminate()
-                sim.wait()
+    with daemon_bus(options.bus, options.sim_wifi) as address:
+        failures = run(dbus.bus.BusConnection(address), simulated=not options.bus)
     print(f'{len(failures)} row(s) failed')
     return 1 if failures else 0
 

@@ -15,6 +15,7 @@ each connection's key in turn):
 '''
 
 import argparse
+import contextlib
 import json
 import os
 import subprocess
@@ -279,6 +280,22 @@ def start_sim(sim_wifi, folder):
     sys.exit('the simulation did not start')
 
 
+@contextlib.contextmanager
+def daemon_bus(bus_option, sim_wifi):
+    '''The bus named by --bus (a real daemon's), or else a simulation's started for the
+    duration.'''
+    if bus_option:
+        yield bus_option
+        return
+    with tempfile.TemporaryDirectory() as folder:
+        sim, address = start_sim(sim_wifi, folder)
+        try:
+            yield address
+        finally:
+            sim.terminate()
+            sim.wait()
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument('--netsh', required=True)
@@ -286,26 +303,17 @@ def main():
     parser.add_argument('--sim-wifi', default=os.path.join(os.path.dirname(__file__), '../../scripts/sim-wifi'))
     parser.add_argument('--only', help='run the rows whose name contains this')
     options = parser.parse_args()
-    with tempfile.TemporaryDirectory() as folder:
-        sim = None
-        address = options.bus
-        if address is None:
-            sim, address = start_sim(options.sim_wifi, folder)
-        try:
-            bus = dbus.bus.BusConnection(address)
-            failed = 0
-            for row in ROWS + key_rows():
-                if options.only and options.only not in row['name']:
-                    continue
-                failures = run_row(bus, options.netsh, address, row)
-                print(('FAIL ' if failures else 'ok   ') + row['name'])
-                for failure in failures:
-                    print('     ' + failure)
-                failed += bool(failures)
-        finally:
-            if sim:
-                sim.terminate()
-                sim.wait()
+    with daemon_bus(options.bus, options.sim_wifi) as address:
+        bus = dbus.bus.BusConnection(address)
+        failed = 0
+        for row in ROWS + key_rows():
+            if options.only and options.only not in row['name']:
+                continue
+            failures = run_row(bus, options.netsh, address, row)
+            print(('FAIL ' if failures else 'ok   ') + row['name'])
+            for failure in failures:
+                print('     ' + failure)
+            failed += bool(failures)
     print(f'{failed} row(s) failed')
     return 1 if failed else 0
 

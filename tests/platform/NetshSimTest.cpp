@@ -1,4 +1,4 @@
-#include "SimulatedWifi.h"
+#include "tests/sim/SimulatedWifi.h"
 #include "restart/CommandLine.h"
 #include "restart/RestartCommands.h"
 

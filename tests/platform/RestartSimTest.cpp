@@ -1,4 +1,4 @@
-#include "SimulatedWifi.h"
+#include "tests/sim/SimulatedWifi.h"
 #include "log/LogFile.h"
 #include "restart/HiddenCommandRunner.h"
 #include "restart/NmConnectionChecker.h"

@@ -3,10 +3,21 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcessEnvironment>
 #include <QThread>
+
+CSimulatedWifi::CSimulatedWifi(const QByteArray& scenarioJson) {
+    const QString scenario = m_scenarioDir.filePath(QStringLiteral("scenario.json"));
+    QFile file(scenario);
+    if (!file.open(QIODevice::WriteOnly) || file.write(scenarioJson) != scenarioJson.size())
+        return;
+    file.close();
+    Start(scenario);
+}
 
 CSimulatedWifi::~CSimulatedWifi() {
     Stop();
@@ -84,4 +95,21 @@ QJsonObject CSimulatedWifi::State() const {
     }
     QDBusConnection::disconnectFromBus(name);
     return state;
+}
+
+QJsonObject CSimulatedWifi::Connection(const QString& id) const {
+    for (const QJsonValue& connection : State().value(QStringLiteral("connections")).toArray()) {
+        const QJsonObject settings = connection.toObject().value(QStringLiteral("settings")).toObject();
+        if (settings.value(QStringLiteral("connection")).toObject().value(QStringLiteral("id")).toString() == id)
+            return settings;
+    }
+    return QJsonObject();
+}
+
+QString CSimulatedWifi::ActiveId(const QString& interfaceName) const {
+    for (const QJsonValue& device : State().value(QStringLiteral("devices")).toArray()) {
+        if (device.toObject().value(QStringLiteral("interface")).toString() == interfaceName)
+            return device.toObject().value(QStringLiteral("active_id")).toString();
+    }
+    return QString();
 }
