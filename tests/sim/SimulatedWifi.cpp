@@ -100,7 +100,8 @@ QJsonObject CSimulatedWifi::State() const {
 QJsonObject CSimulatedWifi::Connection(const QString& id) const {
     for (const QJsonValue& connection : State().value(QStringLiteral("connections")).toArray()) {
         const QJsonObject settings = connection.toObject().value(QStringLiteral("settings")).toObject();
-        if (settings.value(QStringLiteral("connection")).toObject().value(QStringLiteral("id")).toString() == id)
+        if (settings.value(QStringLiteral("connection")).toObject().value(QStringLiteral("id")).toString() ==
+            id)
             return settings;
     }
     return QJsonObject();
