@@ -6,9 +6,9 @@
 // the window is up; after a line on standard input, "opened X Y W H" (the drop-down
 // list, its bars inside it, relative to the window) once the list is open. Ends on end of
 // input.
+#include "tests/support/SamplePickerWindow.h"
 #include "ui/picker/CComboListCtrlExt.h"
 #include "ui/picker/CListComboBox.h"
-#include "ui/picker/DropListLayout.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -18,15 +18,6 @@
 #include <unistd.h>
 
 namespace {
-
-const char* const kRows[][5] = {
-    {"HomeNet", "Infrastructure", "92", "Yes", "WPA2-Personal"},
-    {"HomeNet-5G", "Infrastructure", "88", "Yes", "WPA2-Personal"},
-    {"CoffeeShop Guest", "Infrastructure", "61", "No", "Open"},
-    {"Office-Staff", "Infrastructure", "57", "Yes", "WPA2-Enterprise"},
-    {"Library Free Wi-Fi", "Infrastructure", "21", "No", "Open"},
-    {"Garage", "Infrastructure", "5", "No", "Open"},
-};
 
 void Report(const char* what, const QRect& r) {
     std::printf("%s %d %d %d %d\n", what, r.x(), r.y(), r.width(), r.height());
@@ -45,24 +36,10 @@ int main(int argc, char** argv) {
     // key release dereferences the missing one; no input method is needed here.
     qputenv("QT_IM_MODULE", "none");
     QApplication app(argc, argv);
-    QWidget window(nullptr, Qt::FramelessWindowHint);
-    window.setWindowTitle(QStringLiteral("Tolvane"));
+    CSamplePickerWindow window(6, Qt::FramelessWindowHint);
     window.resize(567, 274);
-    QPalette pal = window.palette();
-    pal.setColor(QPalette::Window, QColor(175, 199, 223));
-    window.setPalette(pal);
-    window.setAutoFillBackground(true);
-
-    auto* list = new CComboListCtrlExt;
-    auto* picker = new CListComboBox(list, &window);
-    picker->setGeometry(16, 76, 533, 24);
-    ConfigureDropList(*list);
-    for (int row = 0; row < int(std::size(kRows)); ++row) {
-        list->InsertItem(row, QString::fromUtf8(kRows[row][0]));
-        for (int column = 1; column < 5; ++column)
-            list->SetItemText(row, column, QString::fromUtf8(kRows[row][column]));
-    }
-    picker->SetChosenText(QStringLiteral("HomeNet"));
+    CListComboBox* picker = &window.Picker();
+    CComboListCtrlExt* list = &window.List();
     window.show();
     picker->setFocus();
     if (!QTest::qWaitForWindowExposed(&window, 10000)) {
