@@ -41,6 +41,7 @@ STATE_UNAVAILABLE = 20
 STATE_DISCONNECTED = 30
 STATE_PREPARE = 40
 STATE_CONFIG = 50
+STATE_NEED_AUTH = 60
 STATE_IP_CONFIG = 70
 STATE_ACTIVATED = 100
 STATE_FAILED = 120
@@ -50,6 +51,7 @@ ACTIVE_DEACTIVATED = 4
 REASON_NONE = 0
 REASON_USER_REQUESTED = 39
 REASON_RADIO_OFF = 2
+REASON_NO_SECRETS = 7
 REASON_SSID_NOT_FOUND = 53
 # NMActiveConnectionStateReason: the device it ran on failed or disconnected.
 ACTIVE_REASON_DEVICE_DISCONNECTED = 3
@@ -196,6 +198,16 @@ def _connection_ssid(settings):
     return bytes(int(b) for b in settings.get('802-11-wireless', {}).get('ssid', b''))
 
 
+def _offered_key(settings):
+    '''The key a connection offers its network: the PSK, or the WEP key at the transmit
+    index; None for a connection without one.'''
+    security = settings.get('802-11-wireless-security', {})
+    if 'psk' in security:
+        return str(security['psk'])
+    key = security.get(f'wep-key{int(security.get("wep-tx-keyidx", 0))}')
+    return None if key is None else str(key)
+
+
 def _ssid_bytes(text=None, hex_text=None):
     if hex_text is not None:
         return bytes.fromhex(hex_text)
@@ -227,6 +239,7 @@ class Simulation:
         self.unreadable = set()    # connection paths this caller may not read
         self.scenario_timestamps = {}  # connection path -> when the scenario says it last connected
         self.pending = {}          # device path -> GLib source ids of its timed changes
+        self.network_keys = {}     # access point path -> the key its network accepts
 
     # ----- helpers
     def manager(self):
@@ -367,6 +380,8 @@ class Simulation:
             'LastSeen': dbus.Int32(int(time.clock_gettime(time.CLOCK_BOOTTIME))),
         }, [])
         self.mock.object_manager_emit_added(path)
+        if 'key' in desc:
+            self.network_keys[path] = str(desc['key'])
         device = dbusmock.get_object(device_path)
         aps = list(device.props[WIRELESS_IFACE]['AccessPoints']) + [dbus.ObjectPath(path)]
         self.update_list_property(device, WIRELESS_IFACE, 'AccessPoints', aps)
@@ -561,6 +576,10 @@ class Simulation:
         if ap_path is None and immediate:
             raise ValueError(f'scenario: connection {settings["connection"].get("id")} is active '
                              f'but no access point in reach of its device broadcasts its SSID')
+        key_refused = ap_path in self.network_keys and _offered_key(settings) != self.network_keys[ap_path]
+        if key_refused and immediate:
+            raise ValueError(f'scenario: connection {settings["connection"].get("id")} is active '
+                             f'but its key is not the one its network accepts')
         self.active_count += 1
         active_path = f'/org/freedesktop/NetworkManager/ActiveConnection/{self.active_count}'
         self.mock.AddObject(active_path, ACTIVE_IFACE, {
@@ -596,6 +615,16 @@ class Simulation:
             # up: the device fails and is disconnected, the active connection ends.
             self.later(device_path, self.activation_ms, self.activation_failed, device_path, active_path,
                        REASON_SSID_NOT_FOUND)
+            return dbus.ObjectPath(active_path)
+        if key_refused:
+            # The access point refuses the key in the handshake; the daemon asks the
+            # secret agents for another, none answers, and the activation fails.
+            self.later(device_path, self.activation_ms // 3, self.activation_step, device_path, active_path,
+                       connection_path, STATE_CONFIG, 0)
+            self.later(device_path, 2 * self.activation_ms // 3, self.activation_step, device_path, active_path,
+                       connection_path, STATE_NEED_AUTH, 0)
+            self.later(device_path, self.activation_ms, self.activation_failed, device_path, active_path,
+                       REASON_NO_SECRETS)
             return dbus.ObjectPath(active_path)
         number = self.active_count
         steps = [(STATE_CONFIG, self.activation_ms // 3), (STATE_IP_CONFIG, 2 * self.activation_ms // 3),

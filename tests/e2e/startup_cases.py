@@ -240,6 +240,21 @@ def restart_never_back(case):
                  [CONNECTED, 'Internet connectivity'], f'「{OFFICE}」に接続できませんでした。', warning=True)
 
 
+def restart_wrong_key(case):
+    '''The typed key is not the network's: its access point refuses it, and the result
+    says the network did not come back, never that it did.'''
+    content = default_scenario(case)
+    for device in content['devices']:
+        for access_point in device['access_points']:
+            if access_point['ssid'] == OFFICE:
+                access_point['key'] = 'the office key, not the typed one'
+    _, sim, log, text, colours = run_restart(case, content)
+    check_result(case, log, text, colours,
+                 [AGAIN, f'[ERROR]: After the restart: wlan0 is not connected to SSID[{OFFICE}] (state 30)\n'],
+                 [CONNECTED, 'Internet connectivity'], f'「{OFFICE}」に接続できませんでした。', warning=True)
+    check(sim.psk(OFFICE) == TYPED_KEY, f'the connection holds {sim.psk(OFFICE)!r}, not the typed key')
+
+
 def restart_behind_portal(case):
     content = default_scenario(case)
     content['connectivity'] = 'portal'
@@ -256,6 +271,7 @@ CASES = {
     'restart_back_after_reconnect': restart_back_after_reconnect,
     'restart_never_back': restart_never_back,
     'restart_behind_portal': restart_behind_portal,
+    'restart_wrong_key': restart_wrong_key,
 }
 
 if __name__ == '__main__':

@@ -182,3 +182,48 @@ TEST_F(SimulatedWifi, SecretsUpdatesAndNewConnectionsOverDBus) {
     ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
     EXPECT_EQ(timestamp("Office-5G"), connected);
 }
+
+// A network with a known key takes only that key, as its access point would: nmcli sees
+// the activation with another key fail for want of secrets, as it does on a real daemon
+// when no secret agent answers.
+TEST(SimulatedWifiKeys, TheNetworkTakesOnlyItsOwnKey) {
+    CSimulatedWifi sim(R"({
+        "activation_ms": 300,
+        "devices": [{"interface": "wlan0", "state": 30, "access_points": [
+            {"ssid": "Keyed", "security": "wpa2-psk", "key": "right key 1"},
+            {"ssid": "OldKeyed", "security": "wep", "key": "0123456789"}]}],
+        "connections": [
+            {"id": "Right", "ssid": "Keyed", "key_mgmt": "wpa-psk", "psk": "right key 1", "autoconnect": false},
+            {"id": "Wrong", "ssid": "Keyed", "key_mgmt": "wpa-psk", "psk": "wrong key 2", "autoconnect": false},
+            {"id": "OldRight", "ssid": "OldKeyed", "key_mgmt": "none", "wep_key0": "0123456789",
+             "autoconnect": false},
+            {"id": "OldWrong", "ssid": "OldKeyed", "key_mgmt": "none", "wep_key0": "9876543210",
+             "autoconnect": false}]})");
+    ASSERT_TRUE(sim.IsRunning());
+    const auto up = [&sim](const QString& id) {
+        QProcess nmcli;
+        nmcli.setEnvironment(sim.Environment());
+        nmcli.start("nmcli", {"connection", "up", id});
+        nmcli.waitForFinished(30000);
+        return std::pair(nmcli.exitCode(), QString::fromUtf8(nmcli.readAllStandardError()));
+    };
+    const auto device = [&sim] { return sim.State()["devices"].toArray()[0].toObject(); };
+
+    for (const char* refused : {"Wrong", "OldWrong"}) {
+        SCOPED_TRACE(refused);
+        const auto [exitCode, error] = up(refused);
+        EXPECT_NE(exitCode, 0);
+        EXPECT_TRUE(error.contains("Secrets were required, but not provided")) << error.toStdString();
+        ASSERT_TRUE(sim.WaitUntilSettled());
+        EXPECT_EQ(device()["state"].toInt(), 30);
+        EXPECT_EQ(device()["state_reason"].toInt(), 7);
+        EXPECT_TRUE(device()["active_id"].isNull());
+    }
+    for (const char* taken : {"Right", "OldRight"}) {
+        SCOPED_TRACE(taken);
+        EXPECT_EQ(up(taken).first, 0);
+        ASSERT_TRUE(sim.WaitUntilSettled());
+        EXPECT_EQ(device()["state"].toInt(), 100);
+        EXPECT_EQ(device()["active_id"].toString(), taken);
+    }
+}
