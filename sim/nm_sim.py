@@ -82,6 +82,12 @@ NM_STATE_DISCONNECTED = 20
 NM_STATE_CONNECTED_SITE = 60
 NM_STATE_CONNECTED_GLOBAL = 70
 
+# Properties GetSettings leaves out while they hold these values, their defaults.
+DEFAULT_VALUES = {
+    'connection': {'autoconnect': True, 'autoconnect-priority': 0, 'timestamp': 0, 'read-only': False},
+    '802-11-wireless': {'hidden': False},
+    '802-11-wireless-security': {'wep-tx-keyidx': 0, 'wep-key-type': 0, 'psk-flags': 0, 'wep-key-flags': 0},
+}
 KEY_MGMT_VALUES = ('none', 'ieee8021x', 'wpa-psk', 'sae', 'owe', 'wpa-eap', 'wpa-eap-suite-b-192')
 
 
@@ -456,10 +462,15 @@ class Simulation:
 
     @staticmethod
     def public_settings(settings):
+        '''As GetSettings answers: without secrets, and without the properties that hold
+        their default value, which the daemon leaves out (a reader must assume them).'''
         public = {}
         for name, values in settings.items():
             hidden = SECRET_KEYS.get(name, ())
-            public[name] = dbus.Dictionary({k: v for k, v in values.items() if k not in hidden}, signature='sv')
+            defaults = DEFAULT_VALUES.get(name, {})
+            public[name] = dbus.Dictionary({k: v for k, v in values.items()
+                                            if k not in hidden and not (k in defaults and v == defaults[k])},
+                                           signature='sv')
         return dbus.Dictionary(public, signature='sa{sv}')
 
     def readable(self, obj):

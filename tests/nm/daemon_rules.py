@@ -105,6 +105,7 @@ def run(bus, simulated):
         for path in (wep, open_path):
             dbus.Interface(bus.get_object(NM, path), CONNECTION_IFACE).Delete()
     check_timestamps(bus, settings, check)
+    check_default_values(bus, settings, check)
     check_activation_out_of_reach(bus, settings, check, simulated)
     return failures
 
@@ -128,6 +129,30 @@ def check_timestamps(bus, settings, check):
         check('Update ignores a timestamp', timestamp_of(bus, path), 0)
     finally:
         dbus.Interface(bus.get_object(NM, path), CONNECTION_IFACE).Delete()
+
+
+# Properties whose value a reader must assume when GetSettings leaves them out.
+DEFAULTED = (('connection', 'autoconnect', dbus.Boolean(True), dbus.Boolean(False)),
+             ('connection', 'autoconnect-priority', dbus.Int32(0), dbus.Int32(5)),
+             ('802-11-wireless', 'hidden', dbus.Boolean(False), dbus.Boolean(True)),
+             (SECURITY, 'wep-tx-keyidx', dbus.UInt32(0), dbus.UInt32(1)))
+
+
+def check_default_values(bus, settings, check):
+    '''GetSettings leaves out a property that holds its default value, even one the
+    caller gave; any other value is there.'''
+    for row, column in (('at their defaults', 2), ('set otherwise', 3)):
+        connection = wifi('Defaults', 'Defaults', WEP)
+        for setting, key, *values in DEFAULTED:
+            connection[setting][key] = values[column - 2]
+        path = settings.AddConnection(connection)
+        try:
+            current = dbus.Interface(bus.get_object(NM, path), CONNECTION_IFACE).GetSettings()
+            present = [f'{setting}.{key}' for setting, key, *_ in DEFAULTED if key in current.get(setting, {})]
+            expected = [] if column == 2 else [f'{setting}.{key}' for setting, key, *_ in DEFAULTED]
+            check(f'GetSettings: values {row}', present, expected)
+        finally:
+            dbus.Interface(bus.get_object(NM, path), CONNECTION_IFACE).Delete()
 
 
 def check_activation_out_of_reach(bus, settings, check, simulated):

@@ -191,6 +191,9 @@ def connections(bus):
                 elif isinstance(value, dbus.String):
                     value = str(value)
                 flat[f'{name}.{key}'] = value
+        # GetSettings leaves out what holds its default value; a reader assumes it.
+        flat.setdefault('connection.autoconnect', True)
+        flat.setdefault('connection.autoconnect-priority', 0)
         result.setdefault(str(settings['connection']['id']), (str(path), flat))
     return result
 
