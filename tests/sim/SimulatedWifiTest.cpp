@@ -47,7 +47,8 @@ protected:
     }
 
     QJsonObject Device() { return m_sim.State()["devices"].toArray()[0].toObject(); }
-    QJsonObject Connection(const QString& id) {
+    // The D-Bus path of the saved connection with that id.
+    QString ConnectionPath(const QString& id) {
         for (const QJsonValue& connection : m_sim.State()["connections"].toArray())
             if (connection.toObject()
                     .value("settings")
@@ -55,13 +56,12 @@ protected:
                     .value("connection")
                     .toObject()
                     .value("id") == id)
-                return connection.toObject();
+                return connection.toObject().value("path").toString();
         return {};
     }
 
     QString Psk(const QString& id) {
-        const QJsonObject settings = Connection(id).value("settings").toObject();
-        return settings.value("802-11-wireless-security").toObject().value("psk").toString();
+        return m_sim.Connection(id).value("802-11-wireless-security").toObject().value("psk").toString();
     }
 
     CSimulatedWifi m_sim;
@@ -111,7 +111,7 @@ TEST_F(SimulatedWifi, RadioSwitchDisconnectAndActivationThroughNmcli) {
 }
 
 TEST_F(SimulatedWifi, SecretsUpdatesAndNewConnectionsOverDBus) {
-    const QString home = Connection("Home")["path"].toString();
+    const QString home = ConnectionPath("Home");
     ASSERT_FALSE(home.isEmpty());
     const QString connectionInterface = "org.freedesktop.NetworkManager.Settings.Connection";
 
@@ -142,7 +142,7 @@ TEST_F(SimulatedWifi, SecretsUpdatesAndNewConnectionsOverDBus) {
                  "AddConnection", {QVariant::fromValue(added)});
     ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
     const QString guest = reply.arguments()[0].value<QDBusObjectPath>().path();
-    EXPECT_EQ(Connection("Guest")["path"].toString(), guest);
+    EXPECT_EQ(ConnectionPath("Guest"), guest);
     EXPECT_EQ(Psk("Guest"), "guest-pass");
     const auto timestamp = [this](const QString& id) {
         return Connection(id)["settings"].toObject()["connection"].toObject().value("timestamp");
@@ -167,18 +167,17 @@ TEST_F(SimulatedWifi, SecretsUpdatesAndNewConnectionsOverDBus) {
     EXPECT_TRUE(timestamp("Guest").isUndefined());
 
     // One in reach connects, and only then has a timestamp, which an update keeps.
-    reply = activate(Connection("Office-5G")["path"].toString());
+    reply = activate(ConnectionPath("Office-5G"));
     ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
     ASSERT_TRUE(m_sim.WaitUntilSettled());
     EXPECT_EQ(Device()["state"].toInt(), 100);
     EXPECT_EQ(Device()["active_id"].toString(), "Office-5G");
     const QJsonValue connected = timestamp("Office-5G");
     EXPECT_GT(connected.toDouble(), 1.6e9);
-    reply = Call(Connection("Office-5G")["path"].toString(), connectionInterface, "GetSettings");
+    reply = Call(ConnectionPath("Office-5G"), connectionInterface, "GetSettings");
     Settings office = qdbus_cast<Settings>(reply.arguments()[0]);
     office["connection"]["timestamp"] = qulonglong(5);
-    reply = Call(Connection("Office-5G")["path"].toString(), connectionInterface, "Update",
-                 {QVariant::fromValue(office)});
+    reply = Call(ConnectionPath("Office-5G"), connectionInterface, "Update", {QVariant::fromValue(office)});
     ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
     EXPECT_EQ(timestamp("Office-5G"), connected);
 }
