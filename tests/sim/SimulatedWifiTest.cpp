@@ -145,7 +145,7 @@ TEST_F(SimulatedWifi, SecretsUpdatesAndNewConnectionsOverDBus) {
     EXPECT_EQ(ConnectionPath("Guest"), guest);
     EXPECT_EQ(Psk("Guest"), "guest-pass");
     const auto timestamp = [this](const QString& id) {
-        return Connection(id)["settings"].toObject()["connection"].toObject().value("timestamp");
+        return m_sim.Connection(id)["connection"].toObject().value("timestamp");
     };
     EXPECT_TRUE(timestamp("Guest").isUndefined());
 
