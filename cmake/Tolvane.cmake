@@ -20,6 +20,8 @@ function(tolvane_gtest name)
     add_executable(${name} ${T_SOURCES})
     tolvane_warnings(${name})
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    # Tests include by path from the top, as the sources do (tests/support/..., store/...).
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
     # Test programs live apart from the shipped ones but load our libraries from bin/.
     set_target_properties(${name} PROPERTIES
         RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests

@@ -1,6 +1,6 @@
 #include "restart/RestartCommands.h"
 
-#include "restart/CommandLine.h"
+#include "process/CommandLine.h"
 
 namespace {
 

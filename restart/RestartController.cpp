@@ -1,10 +1,10 @@
 #include "restart/RestartController.h"
 
+#include "base/Wipe.h"
+#include "process/HiddenCommandRunner.h"
 #include "restart/EventLoopClock.h"
-#include "restart/HiddenCommandRunner.h"
 #include "restart/NmConnectionChecker.h"
 #include "restart/RestartCommands.h"
-#include "restart/Wipe.h"
 
 #include "log/Log.h"
 #include "log/LogFile.h"

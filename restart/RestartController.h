@@ -1,10 +1,10 @@
 #pragma once
 
-#include "restart/CommandRunner.h"
+#include "process/CommandRunner.h"
 #include "restart/ConnectionChecker.h"
-#include "restart/PasswordStore.h"
 #include "restart/PauseClock.h"
 #include "restart/RestartView.h"
+#include "store/PasswordStore.h"
 
 #include <memory>
 

@@ -2,9 +2,9 @@
 
 #include "wlan/SsidText.h"
 
+#include "base/Wipe.h"
 #include "log/Log.h"
 #include "log/LogFile.h"
-#include "restart/Wipe.h"
 #include "wlan/ProfileXml.h"
 #include "wlan/ScanNotification.h"
 #include "wlan/ScanWaiter.h"

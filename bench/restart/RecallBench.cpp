@@ -1,7 +1,7 @@
 // RecallPassword against a store of 1,000 SSIDs: the recall runs on every keystroke
 // in the picker, so its median must stay well inside a keystroke's budget (2 ms).
 #include "bench/support/BenchFigures.h"
-#include "restart/PasswordStore.h"
+#include "store/PasswordStore.h"
 
 #include <QTemporaryDir>
 

@@ -1,6 +1,6 @@
 // The command-line split on any bytes, and the quoting it must undo: any arguments
 // quoted and joined by blanks split back into exactly those arguments.
-#include "restart/CommandLine.h"
+#include "process/CommandLine.h"
 #include "tests/fuzz/FuzzCheck.h"
 
 #include <cstddef>

@@ -1,9 +1,9 @@
 // The store's value decoding on any salt and sealed value, and on any value of the
 // earlier form: none or a value, never a crash. Then the round trip: whatever name and
 // value, a sealed value decodes to itself, and with one byte changed it does not.
-#include "platform/cryptoreg/LegacyValueCipher.h"
-#include "platform/cryptoreg/StoredValue.h"
-#include "platform/cryptoreg/ValueSealer.h"
+#include "store/LegacyValueCipher.h"
+#include "store/StoredValue.h"
+#include "store/ValueSealer.h"
 #include "tests/fuzz/FuzzCheck.h"
 
 #include <fuzzer/FuzzedDataProvider.h>

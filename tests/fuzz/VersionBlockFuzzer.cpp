@@ -2,7 +2,7 @@
 // inside the block, everything else is absent, and no read leaves the block (the
 // input is copied into an allocation of its exact size, so AddressSanitizer sees
 // every byte past it).
-#include "platform/version/VersionBlockReader.h"
+#include "res/version/VersionBlockReader.h"
 #include "tests/fuzz/FuzzCheck.h"
 
 #include <fuzzer/FuzzedDataProvider.h>

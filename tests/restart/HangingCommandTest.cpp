@@ -1,6 +1,6 @@
 // Commands that never end, and a program that goes away while one runs: the restart
 // still ends, and no command outlives the program that started it.
-#include "ProcessAlive.h"
+#include "tests/support/ProcessAlive.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "restart/RestartController.h"
-#include "restart/CommandLine.h"
+#include "process/CommandLine.h"
 #include "restart/EventLoopClock.h"
 
 #include "log/LogFile.h"

@@ -1,6 +1,6 @@
 // The restart in a process of its own, as the program runs it, meeting faults: every
 // command failing, and the process killed part-way.
-#include "restart/PasswordStore.h"
+#include "store/PasswordStore.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 // follow the run and kill it part-way. With --fake-clock the pauses are printed and
 // not waited for; otherwise they are waited for inside the Qt event loop.
 #include "log/LogFile.h"
+#include "process/HiddenCommandRunner.h"
 #include "restart/EventLoopClock.h"
-#include "restart/HiddenCommandRunner.h"
 #include "restart/RestartController.h"
 
 #include <QCoreApplication>

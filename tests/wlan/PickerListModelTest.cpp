@@ -1,4 +1,4 @@
-#include "wlan/PickerListModel.h"
+#include "tests/wlan/PickerListModel.h"
 
 #include <gtest/gtest.h>
 

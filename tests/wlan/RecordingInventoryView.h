@@ -1,7 +1,7 @@
 #pragma once
 
+#include "tests/wlan/PickerListModel.h"
 #include "wlan/InventoryView.h"
-#include "wlan/PickerListModel.h"
 
 #include <vector>
 

@@ -1,8 +1,8 @@
 #include "ui/dialogs/MsgDlg.h"
 
-#include "platform/kits/xpstyle/XPStyleButtonST.h"
 #include "res/dialogs/MsgDlgTemplate.h"
 #include "ui/controls/FaceFonts.h"
+#include "ui/kits/xpstyle/XPStyleButtonST.h"
 
 #include <QFontMetrics>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/kits/xpstyle/ThemeHelperST.h"
+#include "ui/kits/xpstyle/ThemeHelperST.h"
 #include "wlan/NetworkRecord.h"
 
 #include <QDialog>

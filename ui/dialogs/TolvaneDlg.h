@@ -1,11 +1,11 @@
 #pragma once
 
-#include "platform/kits/CButtonST.h"
-#include "platform/kits/CHyperLink.h"
 #include "restart/RestartView.h"
 #include "ui/controls/CColorStatic.h"
 #include "ui/controls/CEditFlat.h"
 #include "ui/controls/CXPButton.h"
+#include "ui/kits/CButtonST.h"
+#include "ui/kits/CHyperLink.h"
 #include "ui/picker/CListComboBox.h"
 #include "wlan/InventoryView.h"
 #include "wlan/NetworkRecord.h"

@@ -1,7 +1,7 @@
 #include "ui/dialogs/AboutBox.h"
-#include "platform/version/ProgramVersion.h"
-#include "platform/version/VersionBlock.h"
-#include "platform/version/VersionBlockReader.h"
+#include "res/version/ProgramVersion.h"
+#include "res/version/VersionBlock.h"
+#include "res/version/VersionBlockReader.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,7 +1,7 @@
 // The main window started for real: its inventory runs against the simulated
 // NetworkManager on a private bus (or against no NetworkManager at all), and its
 // modal boxes are replaced so that nothing blocks.
-#include "restart/PasswordStore.h"
+#include "store/PasswordStore.h"
 #include "tests/sim/SimulatedWifi.h"
 #include "ui/dialogs/TolvaneDlg.h"
 #include "ui/picker/CComboListCtrlExt.h"

@@ -1,5 +1,5 @@
 #include "ui/dialogs/MsgDlg.h"
-#include "platform/kits/xpstyle/XPStyleButtonST.h"
+#include "ui/kits/xpstyle/XPStyleButtonST.h"
 
 #include <QApplication>
 #include <QEnterEvent>

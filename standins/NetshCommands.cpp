@@ -1,0 +1,320 @@
+#include "standins/NetshCommands.h"
+
+#include "nm/NmSnapshot.h"
+#include "nm/NmValue.h"
+#include "standins/AdapterName.h"
+#include "standins/WifiKeyRules.h"
+
+#include <QElapsedTimer>
+#include <QStringList>
+#include <QThread>
+#include <QUuid>
+
+namespace {
+
+const QString kWireless = nm::kWirelessSetting;
+const QString kSecurity = nm::kSecuritySetting;
+const QString kDot1x = QStringLiteral("802-1x");
+constexpr uint kStateDisconnected = 30;
+
+CNetshCommands::Outcome Failed(const QString& message) {
+    return {false, message};
+}
+
+QString Quoted(const QString& ssid) {
+    return "\"" + ssid + "\"";
+}
+
+// How an SSID is named in the messages and in a new connection's id: its bytes as
+// text, where they are not valid UTF-8 with the replacement character.
+QString SsidName(const QByteArray& ssid) {
+    return QString::fromUtf8(ssid);
+}
+
+// The kinds of security a Wi-Fi connection can have, as far as its key goes.
+enum class Security { Open, Owe, Wep, Psk, Sae, Enterprise, Unknown };
+
+Security SecurityOf(const QString& keyMgmt) {
+    if (keyMgmt.isEmpty())
+        return Security::Open;
+    if (keyMgmt == "owe")
+        return Security::Owe;
+    if (keyMgmt == "none")
+        return Security::Wep;
+    if (keyMgmt == "wpa-psk")
+        return Security::Psk;
+    if (keyMgmt == "sae")
+        return Security::Sae;
+    if (keyMgmt == "ieee8021x" || keyMgmt == "wpa-eap" || keyMgmt == "wpa-eap-suite-b-192")
+        return Security::Enterprise;
+    return Security::Unknown;
+}
+
+// A problem with using `key` on a network of this kind, in the user's terms; none
+// when the key fits. An open network takes only the empty key.
+std::optional<QString> KeyProblem(Security security, const QString& ssid, const std::string& key) {
+    switch (security) {
+    case Security::Open:
+    case Security::Owe:
+        if (key.empty())
+            return std::nullopt;
+        return Quoted(ssid) + " is an open network; it takes no key, so nothing was changed.";
+    case Security::Wep:
+        if (const std::optional<QString> problem = WepKeyProblem(key))
+            return "The key for " + Quoted(ssid) + " was not saved: " + *problem;
+        return std::nullopt;
+    case Security::Psk:
+    case Security::Sae:
+        if (const std::optional<QString> problem = WpaKeyProblem(key))
+            return "The key for " + Quoted(ssid) + " was not saved: " + *problem;
+        return std::nullopt;
+    case Security::Enterprise:
+        return Quoted(ssid) + " signs in with 802.1X (enterprise) credentials; its key cannot be set here.";
+    case Security::Unknown:
+        break;
+    }
+    return Quoted(ssid) + " uses a kind of security whose key cannot be set here.";
+}
+
+// Puts the key where the connection's kind of security keeps it, stored by
+// NetworkManager itself (flags 0): a key left to a desktop keyring would otherwise
+// ignore the one given here. Everything else in the setting stays.
+void SetKey(NmSettings& settings, Security security, const std::string& key) {
+    QVariantMap general = settings.value("connection");
+    general.insert("autoconnect", true);
+    settings.insert("connection", general);
+    if (security == Security::Open)
+        return;
+    QVariantMap wirelessSecurity = settings.value(kSecurity);
+    if (security == Security::Wep) {
+        wirelessSecurity.insert("wep-key0", QString::fromStdString(key));
+        wirelessSecurity.insert("wep-key-type", QVariant::fromValue(1u));
+        wirelessSecurity.insert("wep-key-flags", QVariant::fromValue(0u));
+    } else if (security == Security::Psk || security == Security::Sae) {
+        wirelessSecurity.insert("psk", QString::fromStdString(key));
+        wirelessSecurity.insert("psk-flags", QVariant::fromValue(0u));
+    }
+    settings.insert(kSecurity, wirelessSecurity);
+}
+
+// The security a new connection takes from the access points in reach with the SSID:
+// none in reach means WPA-PSK, the usual case.
+Security SecurityInReach(const CNmSnapshot& snapshot, const QByteArray& ssid) {
+    uint keyMgmt = 0;
+    bool any = false;
+    bool privacy = false;
+    for (const NmWifiDevice& device : snapshot.Devices()) {
+        for (const QString& path : device.accessPoints) {
+            const NmAccessPoint* ap = snapshot.AccessPoint(path);
+            if (ap == nullptr || ap->ssid != ssid)
+                continue;
+            any = true;
+            keyMgmt |= ap->wpaFlags | ap->rsnFlags;
+            privacy = privacy || (ap->flags & nm::kApFlagPrivacy) != 0;
+        }
+    }
+    if (!any || (keyMgmt & nm::kApSecKeyMgmtPsk) != 0)
+        return Security::Psk;
+    if ((keyMgmt & nm::kApSecKeyMgmtSae) != 0)
+        return Security::Sae;
+    if ((keyMgmt & nm::kApSecKeyMgmt8021x) != 0)
+        return Security::Enterprise;
+    if ((keyMgmt & (nm::kApSecKeyMgmtOwe | nm::kApSecKeyMgmtOweTm)) != 0)
+        return Security::Owe;
+    return privacy ? Security::Wep : Security::Open;
+}
+
+NmSettings NewWifiConnection(const QByteArray& ssid, Security security) {
+    NmSettings settings;
+    settings.insert("connection", QVariantMap{{"id", SsidName(ssid)},
+                                              {"type", kWireless},
+                                              {"uuid", QUuid::createUuid().toString(QUuid::WithoutBraces)}});
+    QVariantMap wireless{{"ssid", ssid}, {"mode", QStringLiteral("infrastructure")}};
+    static const QHash<Security, QString> keyMgmt{
+        {Security::Owe, "owe"}, {Security::Wep, "none"}, {Security::Psk, "wpa-psk"}, {Security::Sae, "sae"}};
+    if (keyMgmt.contains(security)) {
+        settings.insert(kSecurity, QVariantMap{{"key-mgmt", keyMgmt.value(security)}});
+        wireless.insert("security", kSecurity);
+    }
+    settings.insert(kWireless, wireless);
+    settings.insert("ipv4", QVariantMap{{"method", QStringLiteral("auto")}});
+    settings.insert("ipv6", QVariantMap{{"method", QStringLiteral("auto")}});
+    return settings;
+}
+
+} // namespace
+
+CNetshCommands::CNetshCommands() : m_nm(QDBusConnection::systemBus()) {}
+
+std::optional<CNmClient::WifiDevice> CNetshCommands::FindDevice(const QString& adapter, Outcome& failure) {
+    const std::optional<std::vector<CNmClient::WifiDevice>> devices = m_nm.WifiDevices();
+    if (!devices) {
+        failure = Failed("Listing the Wi-Fi interfaces failed: " + m_nm.LastReason());
+        return std::nullopt;
+    }
+    QStringList names;
+    for (const CNmClient::WifiDevice& device : *devices)
+        names << device.interfaceName;
+    const std::optional<qsizetype> index = FindAdapter(adapter, names);
+    if (!index) {
+        failure = Failed("There is no Wi-Fi interface named \"" + adapter + "\".");
+        return std::nullopt;
+    }
+    return (*devices)[static_cast<size_t>(*index)];
+}
+
+std::optional<CNetshCommands::Saved> CNetshCommands::FindConnection(const QByteArray& ssidBytes,
+                                                                    Outcome& failure) {
+    const std::optional<QStringList> paths = m_nm.ListConnections();
+    if (!paths) {
+        failure = Failed("NetworkManager does not list its connections: " + m_nm.LastReason());
+        return std::nullopt;
+    }
+    const QString ssid = SsidName(ssidBytes);
+    std::optional<Saved> best;
+    std::pair<qulonglong, bool> bestRank{0, false};
+    std::optional<Saved> byId;
+    for (const QString& path : *paths) {
+        // Another user's private connection cannot be read; it is none of ours.
+        const std::optional<NmSettings> settings = m_nm.GetSettings(path);
+        if (!settings)
+            continue;
+        const NmConnection connection{path, *settings};
+        if (connection.Type() != kWireless)
+            continue;
+        if (connection.Ssid() == ssidBytes) {
+            const std::pair<qulonglong, bool> rank{connection.Timestamp(), connection.Id() == ssid};
+            if (!best || rank > bestRank) {
+                best = Saved{path, *settings};
+                bestRank = rank;
+            }
+        } else if (!byId && connection.Id() == ssid) {
+            byId = Saved{path, *settings};
+        }
+    }
+    if (best)
+        return best;
+    if (byId)
+        return byId;
+    return Saved{};
+}
+
+CNetshCommands::Outcome CNetshCommands::Disconnect() {
+    const std::optional<std::vector<CNmClient::WifiDevice>> devices = m_nm.WifiDevices();
+    if (!devices)
+        return Failed("Listing the Wi-Fi interfaces failed: " + m_nm.LastReason());
+    if (devices->empty())
+        return Failed("There is no Wi-Fi interface.");
+    QStringList done;
+    for (const CNmClient::WifiDevice& device : *devices) {
+        if (!m_nm.Disconnect(device.path))
+            return Failed("Disconnecting " + device.interfaceName + " failed: " + m_nm.LastReason());
+        done << device.interfaceName;
+    }
+    return {true, "Disconnected " + done.join(", ") + "."};
+}
+
+CNetshCommands::Outcome CNetshCommands::SetAdapter(const QString& adapter, bool enable) {
+    Outcome failure;
+    const std::optional<CNmClient::WifiDevice> device = FindDevice(adapter, failure);
+    if (!device)
+        return failure;
+    if (!m_nm.SetWirelessEnabled(enable))
+        return Failed("Turning Wi-Fi " + QString(enable ? "on" : "off") + " failed: " + m_nm.LastReason());
+    return {true, adapter + " (" + device->interfaceName + ") " + (enable ? "enabled." : "disabled.")};
+}
+
+CNetshCommands::Outcome CNetshCommands::RestartAdapter(const QString& adapter) {
+    const Outcome off = SetAdapter(adapter, false);
+    if (!off.ok)
+        return off;
+    const Outcome on = SetAdapter(adapter, true);
+    if (!on.ok)
+        return on;
+    return {true, adapter + " restarted."};
+}
+
+CNetshCommands::Outcome CNetshCommands::SetProfileKey(const QByteArray& ssid, const std::string& key) {
+    Outcome failure;
+    std::optional<Saved> saved = FindConnection(ssid, failure);
+    if (!saved)
+        return failure;
+    if (saved->path.isEmpty())
+        return CreateWithKey(ssid, key);
+    return UpdateKey(ssid, std::move(*saved), key);
+}
+
+CNetshCommands::Outcome CNetshCommands::UpdateKey(const QByteArray& ssidBytes, Saved saved,
+                                                  const std::string& key) {
+    const QString ssid = SsidName(ssidBytes);
+    const NmConnection connection{saved.path, saved.settings};
+    const Security security = SecurityOf(connection.KeyMgmt());
+    if (const std::optional<QString> problem = KeyProblem(security, ssid, key))
+        return Failed(*problem);
+    if (security == Security::Open || security == Security::Owe)
+        return {true, "Profile " + Quoted(ssid) + " is an open network; nothing to change."};
+
+    // NetworkManager drops every secret an update leaves out once it carries one: send
+    // back those it holds, then put the new key over them.
+    for (const QString& setting : {kSecurity, kDot1x}) {
+        if (!saved.settings.contains(setting))
+            continue;
+        const std::optional<NmSettings> secrets = m_nm.GetSecrets(saved.path, setting);
+        if (!secrets)
+            return Failed("Reading the saved keys of profile " + Quoted(ssid) +
+                          " failed: " + m_nm.LastReason());
+        QVariantMap values = saved.settings.value(setting);
+        const QVariantMap held = secrets->value(setting);
+        for (auto it = held.cbegin(); it != held.cend(); ++it)
+            values.insert(it.key(), it.value());
+        saved.settings.insert(setting, values);
+    }
+    SetKey(saved.settings, security, key);
+    if (!m_nm.Update(saved.path, saved.settings))
+        return Failed("Updating profile " + Quoted(ssid) + " failed: " + m_nm.LastReason());
+    return {true, "Profile " + Quoted(ssid) + " is updated successfully."};
+}
+
+CNetshCommands::Outcome CNetshCommands::CreateWithKey(const QByteArray& ssidBytes, const std::string& key) {
+    const QString ssid = SsidName(ssidBytes);
+    const std::optional<NmManagedObjects> objects = m_nm.GetManagedObjects();
+    if (!objects)
+        return Failed("Reading the networks in reach failed: " + m_nm.LastReason());
+    const Security security = SecurityInReach(CNmSnapshot::FromManagedObjects(*objects), ssidBytes);
+    if (const std::optional<QString> problem = KeyProblem(security, ssid, key))
+        return Failed(*problem);
+    NmSettings settings = NewWifiConnection(ssidBytes, security);
+    SetKey(settings, security, key);
+    if (!m_nm.AddConnection(settings))
+        return Failed("Creating profile " + Quoted(ssid) + " failed: " + m_nm.LastReason());
+    return {true, "Profile " + Quoted(ssid) + " was created" + (key.empty() ? "" : " with the key") +
+                      ", connecting automatically."};
+}
+
+CNetshCommands::Outcome CNetshCommands::Connect(const QByteArray& ssidBytes, int connectWaitMs) {
+    const QString ssid = SsidName(ssidBytes);
+    Outcome failure;
+    const std::optional<CNmClient::WifiDevice> device = FindDevice("Wi-Fi", failure);
+    if (!device)
+        return failure;
+    const std::optional<Saved> connection = FindConnection(ssidBytes, failure);
+    if (!connection)
+        return failure;
+    if (connection->path.isEmpty())
+        return Failed("There is no profile " + Quoted(ssid) + " assigned to the specified interface.");
+
+    // Right after the radio comes back on the device is still unavailable for a moment.
+    QElapsedTimer waited;
+    waited.start();
+    while (true) {
+        const std::optional<uint> state = m_nm.DeviceState(device->path);
+        if (!state)
+            return Failed("Reading the state of " + device->interfaceName + " failed: " + m_nm.LastReason());
+        if (*state >= kStateDisconnected || waited.elapsed() >= connectWaitMs)
+            break;
+        QThread::msleep(100);
+    }
+    if (!m_nm.ActivateConnection(connection->path, device->path))
+        return Failed("Connecting to " + Quoted(ssid) + " failed: " + m_nm.LastReason());
+    return {true, "Connection request to " + Quoted(ssid) + " was completed successfully."};
+}

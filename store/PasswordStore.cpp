@@ -1,0 +1,80 @@
+#include "store/PasswordStore.h"
+
+#include "base/Wipe.h"
+#include "log/Log.h"
+
+#include <array>
+#include <cerrno>
+#include <utility>
+
+CPasswordStore::CPasswordStore() : CPasswordStore(TOLVANE_STORE_KEY_STRING) {}
+
+namespace {
+
+// The store library's entries join the program's log; an error keeps its system code.
+void LogStoreEntry(int32_t level, int32_t errorCode, const char* text) {
+    if (level == CRYPTOREG_LOG_ERROR) {
+        errno = errorCode;
+        LogError("%s", text);
+    } else {
+        LogInfo("%s", text);
+    }
+}
+
+} // namespace
+
+CPasswordStore::CPasswordStore(std::string keyString) : m_keyString(std::move(keyString)) {
+    cryptoSetLogSink(&LogStoreEntry);
+}
+
+CPasswordStore::~CPasswordStore() {
+    WipeString(m_keyString);
+}
+
+std::string CPasswordStore::ValueNameFor(const std::string& ssid) {
+    // The store names its values by zero-terminated text, which an SSID holding a
+    // zero byte cannot be. Such SSIDs, and those starting with the marker byte, are
+    // named by the marker and their bytes in hexadecimal; every other SSID by its
+    // own bytes. So each SSID keeps a name of its own, and earlier names stay valid.
+    constexpr char kMarker = '\x01';
+    if (ssid.find('\0') == std::string::npos && (ssid.empty() || ssid.front() != kMarker))
+        return ssid;
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string name(1, kMarker);
+    for (const char c : ssid) {
+        name += kHex[static_cast<unsigned char>(c) >> 4];
+        name += kHex[static_cast<unsigned char>(c) & 0x0F];
+    }
+    return name;
+}
+
+void CPasswordStore::FillSettings(const std::string& ssid) {
+    m_valueName = ValueNameFor(ssid);
+    m_cryptoSettings.keyString = m_keyString.c_str();
+    m_cryptoSettings.rootKey = CRYPTOREG_HKEY_CURRENT_USER;
+    m_cryptoSettings.subKeyPath = kSubKeyPath;
+    m_cryptoSettings.valueName = m_valueName.c_str();
+}
+
+void CPasswordStore::SavePassword(const std::string& ssid, std::string password) {
+    FillSettings(ssid);
+    m_cryptoHandle = cryptoOpenRegistry(&m_cryptoSettings);
+    cryptoWriteRegistry(m_cryptoHandle, password.c_str());
+    cryptoCloseRegistry(m_cryptoHandle);
+    WipeString(password);
+}
+
+bool CPasswordStore::RecallPassword(const std::string& ssid, std::string& password) {
+    // The library writes the password and its zero over the caller's 128 blanks.
+    std::array<char, CRYPTOREG_READ_BUFFER_SIZE> buffer;
+    buffer.fill(' ');
+    buffer.back() = '\0';
+    FillSettings(ssid);
+    m_cryptoHandle = cryptoOpenRegistry(&m_cryptoSettings);
+    const bool found = (cryptoReadRegistry(m_cryptoHandle, buffer.data()) & 0xff) != 0;
+    if (found)
+        password.assign(buffer.data());
+    cryptoCloseRegistry(m_cryptoHandle);
+    explicit_bzero(buffer.data(), buffer.size());
+    return found;
+}

@@ -1,0 +1,26 @@
+#include "store/StoreLog.h"
+
+#include <atomic>
+
+namespace {
+
+std::atomic<CryptoRegLogSink> g_sink{nullptr};
+
+void Report(int32_t level, int errorCode, const std::string& text) {
+    if (const CryptoRegLogSink sink = g_sink.load(std::memory_order_acquire))
+        sink(level, errorCode, (text + "\n").c_str());
+}
+
+} // namespace
+
+void SetStoreLogSink(CryptoRegLogSink sink) {
+    g_sink.store(sink, std::memory_order_release);
+}
+
+void ReportStoreError(int errorCode, const std::string& text) {
+    Report(CRYPTOREG_LOG_ERROR, errorCode, text);
+}
+
+void ReportStoreInfo(const std::string& text) {
+    Report(CRYPTOREG_LOG_INFO, 0, text);
+}

@@ -1,0 +1,286 @@
+#include "store/ValueDatabase.h"
+
+#include "store/ReadConnections.h"
+#include "store/StoreFolder.h"
+#include "store/StoreLog.h"
+#include "store/StoredValue.h"
+#include "store/ValueSealer.h"
+
+#include <sodium.h>
+#include <sqlite3.h>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Long enough for another instance's write to finish, short enough not to hang a window.
+constexpr int kBusyTimeoutMs = 10000;
+
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS salt(id INTEGER PRIMARY KEY CHECK (id = 1), "
+    "salt BLOB NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS sealed(name BLOB PRIMARY KEY, value BLOB NOT NULL) WITHOUT ROWID;";
+
+// One prepared statement, finalized on every path out.
+class Statement {
+public:
+    Statement(sqlite3* database, const char* sql) {
+        sqlite3_prepare_v2(database, sql, -1, &m_statement, nullptr);
+    }
+    ~Statement() { sqlite3_finalize(m_statement); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool IsValid() const { return m_statement != nullptr; }
+    void BindBlob(int index, const void* data, size_t size) {
+        // A zero-length blob must still be a blob, not NULL, so the empty name is a name.
+        static const char kEmpty = 0;
+        sqlite3_bind_blob64(m_statement, index, size ? data : &kEmpty, size, SQLITE_TRANSIENT);
+    }
+    int Step() { return sqlite3_step(m_statement); }
+    sqlite3_stmt* Get() const { return m_statement; }
+    std::string ColumnText(int column) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+        return text ? std::string(text) : std::string();
+    }
+    std::vector<unsigned char> ColumnBlob(int column) {
+        const auto* data = static_cast<const unsigned char*>(sqlite3_column_blob(m_statement, column));
+        const int size = sqlite3_column_bytes(m_statement, column);
+        return data ? std::vector<unsigned char>(data, data + size) : std::vector<unsigned char>();
+    }
+
+private:
+    sqlite3_stmt* m_statement = nullptr;
+};
+
+std::optional<std::vector<unsigned char>> ReadSalt(sqlite3* database) {
+    Statement select(database, "SELECT salt FROM salt WHERE id = 1");
+    if (!select.IsValid() || select.Step() != SQLITE_ROW)
+        return std::nullopt;
+    std::vector<unsigned char> salt = select.ColumnBlob(0);
+    if (salt.size() != CValueSealer::kSaltBytes)
+        return std::nullopt;
+    return salt;
+}
+
+} // namespace
+
+CValueDatabase::~CValueDatabase() {
+    if (m_owned)
+        sqlite3_close_v2(m_database);
+}
+
+CValueDatabase::CValueDatabase(CValueDatabase&& other) noexcept
+    : m_database(std::exchange(other.m_database, nullptr)), m_owned(other.m_owned) {}
+
+std::optional<CValueDatabase> CValueDatabase::OpenExisting(const CStoreLocation& location) {
+    std::optional<CStoreFolder> folder = CStoreFolder::Open(location, CStoreFolder::Access::Read);
+    if (!folder || !folder->CheckDatabase())
+        return std::nullopt;
+    sqlite3* database = CReadConnections::For(location.DatabasePath(), folder->DatabaseDevice(),
+                                              folder->DatabaseInode(), folder->TakeDatabaseDescriptor());
+    if (!database)
+        return std::nullopt;
+    return CValueDatabase(database, false);
+}
+
+std::optional<CValueDatabase> CValueDatabase::OpenForWriting(const CStoreLocation& location) {
+    std::optional<CStoreFolder> folder = CStoreFolder::Open(location, CStoreFolder::Access::Write);
+    if (!folder || !folder->CheckDatabase())
+        return std::nullopt;
+    // No symbolic link is followed, and SQLite's journal lives beside the file.
+    sqlite3* database = nullptr;
+    if (sqlite3_open_v2(location.DatabasePath().c_str(), &database,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(database);
+        return std::nullopt;
+    }
+    CValueDatabase opened(database, true);
+    sqlite3_busy_timeout(database, kBusyTimeoutMs);
+    // The file SQLite opened by path must be the one checked. Temporary tables stay in
+    // memory rather than in a shared temporary folder; deleted values are overwritten
+    // rather than left in free pages.
+    if (!folder->PathsStillMatch() ||
+        !opened.Execute("PRAGMA temp_store = MEMORY; PRAGMA secure_delete = ON"))
+        return std::nullopt;
+    return opened;
+}
+
+bool CValueDatabase::Execute(const char* sql) {
+    return sqlite3_exec(m_database, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+bool CValueDatabase::IsSound() {
+    Statement check(m_database, "PRAGMA quick_check");
+    if (!check.IsValid() || check.Step() != SQLITE_ROW)
+        return false;
+    return check.ColumnText(0) == "ok";
+}
+
+bool CValueDatabase::HasLegacyValues() {
+    Statement table(m_database, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'value'");
+    return table.IsValid() && table.Step() == SQLITE_ROW;
+}
+
+bool CValueDatabase::HoldsValues() {
+    Statement sealed(m_database, "SELECT EXISTS (SELECT 1 FROM sealed)");
+    if (!sealed.IsValid() || sealed.Step() != SQLITE_ROW || sqlite3_column_int(sealed.Get(), 0) != 0)
+        return true;
+    if (!HasLegacyValues())
+        return false;
+    Statement legacy(m_database, "SELECT EXISTS (SELECT 1 FROM value)");
+    return !legacy.IsValid() || legacy.Step() != SQLITE_ROW || sqlite3_column_int(legacy.Get(), 0) != 0;
+}
+
+std::optional<std::vector<unsigned char>> CValueDatabase::SaltForWriting() {
+    if (std::optional<std::vector<unsigned char>> salt = ReadSalt(m_database))
+        return salt;
+    if (HoldsValues()) {
+        ReportStoreError(0, "The password store's salt is missing or damaged while it holds values; "
+                            "nothing is written, so the earlier values stay as they are");
+        return std::nullopt;
+    }
+    Statement insert(m_database, "INSERT OR REPLACE INTO salt(id, salt) VALUES (1, ?)");
+    std::vector<unsigned char> fresh = CValueSealer::NewSalt();
+    insert.BindBlob(1, fresh.data(), fresh.size());
+    if (!insert.IsValid() || insert.Step() != SQLITE_DONE)
+        return std::nullopt;
+    return fresh;
+}
+
+std::optional<std::string> CValueDatabase::ReadSealed(const StoreKeys& keys,
+                                                      const std::vector<unsigned char>& salt,
+                                                      std::string_view ssid) {
+    // The key string's row first: where both exist it is the newer one.
+    const StoreKeys sources[] = {{keys.keyString, nullptr}, keys};
+    for (size_t i = 0; i < (keys.keyringSecret ? 2u : 1u); ++i) {
+        const std::vector<unsigned char> name = CValueSealer(sources[i], salt).NameOf(ssid);
+        Statement select(m_database, "SELECT value FROM sealed WHERE name = ?");
+        if (!select.IsValid())
+            return std::nullopt;
+        select.BindBlob(1, name.data(), name.size());
+        if (select.Step() != SQLITE_ROW)
+            continue;
+        if (std::optional<std::string> value =
+                DecodeStoredValue(keys, ssid, StoredValue{salt, select.ColumnBlob(0)}))
+            return value;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> CValueDatabase::ReadLegacy(std::string_view keyString,
+                                                      const std::vector<unsigned char>& salt,
+                                                      std::string_view ssid) {
+    if (!HasLegacyValues())
+        return std::nullopt;
+    Statement select(m_database, "SELECT nonce, cipher FROM value WHERE name = ?");
+    if (!select.IsValid())
+        return std::nullopt;
+    select.BindBlob(1, ssid.data(), ssid.size());
+    if (select.Step() != SQLITE_ROW)
+        return std::nullopt;
+    return DecodeLegacyValue(keyString, ssid,
+                             LegacyStoredValue{salt, select.ColumnBlob(0), select.ColumnBlob(1)});
+}
+
+std::optional<std::string> CValueDatabase::Read(const StoreKeys& keys, std::string_view ssid) {
+    const std::optional<std::vector<unsigned char>> salt = ReadSalt(m_database);
+    if (!salt)
+        return std::nullopt;
+    if (std::optional<std::string> value = ReadSealed(keys, *salt, ssid))
+        return value;
+    return ReadLegacy(keys.keyString, *salt, ssid);
+}
+
+bool CValueDatabase::WriteSealed(const StoreKeys& keys, const std::vector<unsigned char>& salt,
+                                 std::string_view ssid, std::string_view value) {
+    const CValueSealer sealer(keys, salt);
+    const std::vector<unsigned char> name = sealer.NameOf(ssid);
+    const std::optional<std::vector<unsigned char>> sealed = sealer.Seal(name, value);
+    if (!sealed)
+        return false;
+    Statement upsert(m_database, "INSERT OR REPLACE INTO sealed(name, value) VALUES (?, ?)");
+    upsert.BindBlob(1, name.data(), name.size());
+    upsert.BindBlob(2, sealed->data(), sealed->size());
+    if (!upsert.IsValid() || upsert.Step() != SQLITE_DONE)
+        return false;
+    if (!keys.keyringSecret)
+        return true;
+    // The key string's row of the same SSID is older now; keeping it would shadow this one.
+    const std::vector<unsigned char> older =
+        CValueSealer(StoreKeys{keys.keyString, nullptr}, salt).NameOf(ssid);
+    Statement remove(m_database, "DELETE FROM sealed WHERE name = ?");
+    remove.BindBlob(1, older.data(), older.size());
+    return remove.IsValid() && remove.Step() == SQLITE_DONE;
+}
+
+bool CValueDatabase::ConvertLegacyValues(const StoreKeys& keys, const std::vector<unsigned char>& salt) {
+    if (!HasLegacyValues())
+        return true;
+    struct Row {
+        std::string name;
+        std::vector<unsigned char> nonce, cipher;
+    };
+    std::vector<Row> rows;
+    {
+        Statement select(m_database, "SELECT name, nonce, cipher FROM value");
+        if (!select.IsValid())
+            return false;
+        while (select.Step() == SQLITE_ROW) {
+            const std::vector<unsigned char> name = select.ColumnBlob(0);
+            rows.push_back(
+                {std::string(name.begin(), name.end()), select.ColumnBlob(1), select.ColumnBlob(2)});
+        }
+    }
+    const CValueSealer sealer(keys, salt);
+    for (const Row& row : rows) {
+        std::optional<std::string> value =
+            DecodeLegacyValue(keys.keyString, row.name, LegacyStoredValue{salt, row.nonce, row.cipher});
+        if (!value)
+            continue; // not ours to judge: kept as it is
+        // A value too long to be read back whole was never recallable; it goes too.
+        const std::vector<unsigned char> name = sealer.NameOf(row.name);
+        const std::optional<std::vector<unsigned char>> sealed = sealer.Seal(name, *value);
+        sodium_memzero(value->data(), value->size());
+        if (sealed) {
+            Statement insert(m_database, "INSERT OR IGNORE INTO sealed(name, value) VALUES (?, ?)");
+            insert.BindBlob(1, name.data(), name.size());
+            insert.BindBlob(2, sealed->data(), sealed->size());
+            if (!insert.IsValid() || insert.Step() != SQLITE_DONE)
+                return false;
+        }
+        Statement remove(m_database, "DELETE FROM value WHERE name = ?");
+        remove.BindBlob(1, row.name.data(), row.name.size());
+        if (!remove.IsValid() || remove.Step() != SQLITE_DONE)
+            return false;
+    }
+    bool empty = false;
+    {
+        Statement left(m_database, "SELECT EXISTS (SELECT 1 FROM value)");
+        empty = left.IsValid() && left.Step() == SQLITE_ROW && sqlite3_column_int(left.Get(), 0) == 0;
+    }
+    return !empty || Execute("DROP TABLE value");
+}
+
+bool CValueDatabase::Write(const StoreKeys& keys, std::string_view ssid, std::string_view value) {
+    if (value.size() > CValueSealer::kLongestValue)
+        return false;
+    // The write lock is taken at once, so two writers creating the salt cannot race.
+    if (!Execute("BEGIN IMMEDIATE"))
+        return false;
+    bool written = false;
+    if (IsSound() && Execute(kSchema)) {
+        if (const std::optional<std::vector<unsigned char>> salt = SaltForWriting()) {
+            // The earlier form's value of this SSID is replaced by this write.
+            Statement remove(m_database, HasLegacyValues() ? "DELETE FROM value WHERE name = ?" : "SELECT ?");
+            remove.BindBlob(1, ssid.data(), ssid.size());
+            written = remove.IsValid() && remove.Step() != SQLITE_ERROR &&
+                      WriteSealed(keys, *salt, ssid, value) && ConvertLegacyValues(keys, *salt);
+        }
+    }
+    if (written && Execute("COMMIT"))
+        return true;
+    Execute("ROLLBACK");
+    return false;
+}

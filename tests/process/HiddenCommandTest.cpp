@@ -1,0 +1,223 @@
+#include "tests/support/ProcessAlive.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <QElapsedTimer>
+
+#include <csignal>
+#include <optional>
+
+namespace {
+
+// A copy of the probe in a folder of its own (its "program folder", where its log
+// goes), a PATH folder and a separate current directory, each able to hold scripts.
+class HiddenCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_root.isValid());
+        for (const char* folder : {"bin", "path", "cwd", "out"})
+            ASSERT_TRUE(QDir(m_root.path()).mkpath(folder));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(HIDDEN_COMMAND_PROBE), Folder("bin") + "/probe"));
+    }
+
+    QString Folder(const char* name) const { return m_root.filePath(name); }
+
+    void Script(const char* folder, const QString& name, const QString& body) {
+        QFile file(Folder(folder) + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(("#!/bin/sh\n" + body + "\n").toUtf8());
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    // Runs the probe on a command line; returns its exit code (the creation result).
+    // With input, the probe hands it to the command's standard input.
+    int Run(const QString& line, bool eventLoop = false, QByteArray* output = nullptr,
+            const std::optional<QByteArray>& input = std::nullopt) {
+        QProcess probe;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("PATH", Folder("path") + ":/usr/bin:/bin");
+        environment.insert("OUT", Folder("out"));
+        probe.setProcessEnvironment(environment);
+        probe.setWorkingDirectory(Folder("cwd"));
+        QStringList arguments;
+        if (eventLoop)
+            arguments << "--event-loop";
+        if (input)
+            arguments << "--input";
+        probe.start(Folder("bin") + "/probe", arguments << line);
+        if (input)
+            probe.write(*input);
+        probe.closeWriteChannel();
+        EXPECT_TRUE(probe.waitForFinished(60000));
+        if (output)
+            *output = probe.readAllStandardOutput();
+        return probe.exitCode();
+    }
+
+    // The log with each entry's timestamp checked and cut off.
+    QString Log() const {
+        QFile file(Folder("bin") + "/wifiLogFile.log");
+        if (!file.open(QIODevice::ReadOnly))
+            return QString();
+        QString text = QString::fromUtf8(file.readAll());
+        return text.replace(QRegularExpression(R"(\d{4}-\d{2}-\d{2}\.\d{2}:\d{2}:\d{2}  )"), "T  ");
+    }
+
+    QByteArray Out(const char* name) const {
+        QFile file(Folder("out") + "/" + name);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+
+    QTemporaryDir m_root;
+};
+
+TEST_F(HiddenCommandTest, LogsCreationResultAndExitCode) {
+    Script("path", "exit0", "exit 0");
+    Script("path", "exit3", "exit 3");
+    Script("path", "killed", "kill -TERM $$");
+    {
+        // Runnable by its mode, but not a program the kernel can start.
+        QFile garbage(Folder("path") + "/garbage");
+        ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+        garbage.write("exit 5\n");
+        garbage.close();
+        garbage.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    }
+    struct Case {
+        QString line;
+        int created;
+        QString entry;
+    } cases[] = {
+        {"exit0", 1, "T  [INFO]: Return=1, dwExitCode=0\n"},
+        {"exit3 with arguments", 1, "T  [INFO]: Return=1, dwExitCode=3\n"},
+        {"killed", 1, "T  [INFO]: Return=1, dwExitCode=143\n"},
+        {"no-such-program-here", 0, "T  [INFO]: Return=0, dwExitCode=-1\n"},
+        {"garbage", 0, "T  [INFO]: Return=0, dwExitCode=-1\n"},
+        {"", 0, "T  [INFO]: Return=0, dwExitCode=-1\n"},
+    };
+    QString expected;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        EXPECT_EQ(Run(c.line), c.created);
+        expected += c.entry;
+        EXPECT_EQ(Log(), expected);
+    }
+    // The same through the event-loop wait the window uses.
+    EXPECT_EQ(Run("exit3", true), 1);
+    EXPECT_EQ(Run("killed", true), 1);
+    EXPECT_EQ(Log(), expected + "T  [INFO]: Return=1, dwExitCode=3\nT  [INFO]: Return=1, dwExitCode=143\n");
+}
+
+TEST_F(HiddenCommandTest, ChildGetsTheSplitArgumentsAndIsHidden) {
+    Script(
+        "path", "record",
+        R"(printf '%s\0' "$@" > "$OUT/argv"; streams=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2); echo "$streams" > "$OUT/streams"
+echo should-not-appear; echo nor-this >&2
+for fd in /proc/$$/fd/*; do readlink "$fd"; done > "$OUT/fds")");
+    QByteArray output;
+    EXPECT_EQ(Run(R"(record "a b" c\"d "" %PATH% ;$(id))", false, &output), 1);
+    EXPECT_EQ(Out("argv"), QByteArray("a b\0c\"d\0\0%PATH%\0;$(id)\0", 23));
+    EXPECT_EQ(Out("streams"), "/dev/null\n/dev/null\n/dev/null\n");
+    EXPECT_TRUE(output.isEmpty());
+    // Our open log file is not handed down.
+    EXPECT_FALSE(Out("fds").contains("wifiLogFile.log")) << Out("fds").toStdString();
+    // The command line never reaches the log.
+    EXPECT_FALSE(Log().contains("record"));
+}
+
+TEST_F(HiddenCommandTest, HandsTheInputThroughAPipeOnly) {
+    Script("path", "readinput",
+           R"(cat > "$OUT/input"; printf '%s\0' "$@" > "$OUT/argv"
+streams=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2); echo "$streams" > "$OUT/streams"
+echo should-not-appear)");
+    // More than a pipe holds by default, and every byte value.
+    QByteArray large(256 * 1024, '\0');
+    for (qsizetype i = 0; i < large.size(); ++i)
+        large[i] = static_cast<char>(i * 7 + i / 251);
+    const QByteArray hostile("pass word \" \\ % ; $(id) `id` \xe3\x83\x91\n\n");
+    struct Case {
+        QByteArray input;
+        bool eventLoop;
+    } cases[] = {
+        {hostile, false},
+        {QByteArray(), false}, // an empty key is a key too: the child reads the end at once
+        {large, false},
+        {large, true},
+    };
+    QString expected;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input.size());
+        QByteArray output;
+        EXPECT_EQ(Run("readinput one", c.eventLoop, &output, c.input), 1);
+        EXPECT_EQ(Out("input"), c.input);
+        EXPECT_EQ(Out("argv"), QByteArray("one\0", 4));
+        EXPECT_TRUE(QRegularExpression(R"(^pipe:\[\d+\]\n/dev/null\n/dev/null\n$)")
+                        .match(QString::fromUtf8(Out("streams")))
+                        .hasMatch())
+            << Out("streams").toStdString();
+        EXPECT_TRUE(output.isEmpty());
+        expected += "T  [INFO]: Return=1, dwExitCode=0\n";
+        EXPECT_EQ(Log(), expected);
+    }
+    EXPECT_FALSE(Log().contains("pass word"));
+}
+
+// The child may end without reading a byte: we neither wait on the pipe nor die of
+// a broken one, and the log shows its exit code as for any command.
+TEST_F(HiddenCommandTest, AChildThatNeverReadsTheInputHoldsNothingUp) {
+    Script("path", "ignoreinput", "exit 4");
+    const QByteArray large(512 * 1024, 'k');
+    EXPECT_EQ(Run("ignoreinput", false, nullptr, large), 1);
+    EXPECT_EQ(Run("ignoreinput", true, nullptr, large), 1);
+    EXPECT_EQ(Run("no-such-program-here", false, nullptr, large), 0);
+    EXPECT_EQ(Log(), "T  [INFO]: Return=1, dwExitCode=4\nT  [INFO]: Return=1, dwExitCode=4\n"
+                     "T  [INFO]: Return=0, dwExitCode=-1\n");
+}
+
+TEST_F(HiddenCommandTest, SearchesProgramFolderThenPathButNeverCurrentDirectory) {
+    Script("bin", "which", R"(echo bin > "$OUT/which")");
+    Script("path", "which", R"(echo path > "$OUT/which")");
+    Script("path", "onlypath", R"(echo path > "$OUT/onlypath")");
+    Script("cwd", "onlycwd", R"(echo cwd > "$OUT/onlycwd")");
+
+    EXPECT_EQ(Run("which"), 1);
+    EXPECT_EQ(Out("which"), "bin\n");
+    EXPECT_EQ(Run("onlypath"), 1);
+    EXPECT_EQ(Out("onlypath"), "path\n");
+    EXPECT_EQ(Run("onlycwd"), 0);
+    EXPECT_EQ(Out("onlycwd"), "<missing>");
+    // A name with a slash is a path, so a deliberate ./ still works.
+    EXPECT_EQ(Run("./onlycwd"), 1);
+    EXPECT_EQ(Out("onlycwd"), "cwd\n");
+}
+
+// A command that never ends, deaf to SIGTERM, with a child of its own just as deaf:
+// stopped with its child at the time limit, the Error entry before the usual one,
+// which shows the signal that ended it.
+TEST_F(HiddenCommandTest, ACommandThatNeverEndsIsStoppedWithAllItStarted) {
+    Script("path", "hang", R"(trap '' TERM
+sleep 100000 & echo $! > "$OUT/pids"
+echo $$ >> "$OUT/pids"
+while :; do wait; done)");
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(Run("hang"), 1); // waits up to 60 s
+    const qint64 elapsed = clock.elapsed();
+    // Not stopped before its time, and the grace after SIGTERM was given.
+    EXPECT_GE(elapsed, 32000);
+    EXPECT_EQ(Log(), "T  [ERROR]: The command did not end within 30 seconds and was stopped\n"
+                     "T  [INFO]: Return=1, dwExitCode=137\n");
+    const QList<QByteArray> pids = Out("pids").split('\n');
+    ASSERT_EQ(pids.size(), 3) << Out("pids").toStdString();
+    for (const QByteArray& pid : pids.mid(0, 2))
+        EXPECT_FALSE(ProcessAlive(pid.toLongLong())) << pid.toStdString();
+}
+
+} // namespace

@@ -1,0 +1,180 @@
+#include "log/LogFile.h"
+#include "process/HiddenCommandRunner.h"
+#include "restart/NmConnectionChecker.h"
+#include "restart/RestartController.h"
+#include "tests/sim/SimulatedWifi.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cstdlib>
+
+namespace {
+
+const QByteArray kScenario = R"({
+  "devices": [{"interface": "wlan0", "active": "Office",
+               "access_points": [{"ssid": "Cafe \"Blue\" 100%", "bssid": "0A:00:00:00:00:02", "strength": 60,
+                                  "security": "wpa2-psk"},
+                                 {"ssid": "Office", "bssid": "0A:00:00:00:00:03", "strength": 70,
+                                  "security": "wpa2-psk"}]}],
+  "connections": [{"id": "Office", "ssid": "Office", "key_mgmt": "wpa-psk", "psk": "office key"},
+                  {"id": "Cafe \"Blue\" 100%", "ssid": "Cafe \"Blue\" 100%", "key_mgmt": "wpa-psk",
+                   "psk": "stale key", "autoconnect": false}]
+})";
+
+// The window confirms at once; the clock waits as the restart asks, in real time
+// (the simulation's changes take time, as on a real system), then records which
+// connection the simulated NetworkManager has active.
+class SimWindow : public IRestartView, public IPauseClock {
+public:
+    explicit SimWindow(const CSimulatedWifi& sim) : m_sim(sim) {}
+    std::string ssid, password;
+    std::vector<QString> activeAfterStep;
+    std::string SsidText() const override { return ssid; }
+    std::string PasswordText() const override { return password; }
+    void SetPasswordText(const std::string& text) override { password = text; }
+    void EnableRestartButton(bool) override {}
+    void EnablePasswordField(bool) override {}
+    void SetProgressRange(int, int) override {}
+    void SetProgressPosition(int) override {}
+    bool ConfirmRestart(const std::string&) override { return true; }
+    void ShowInformation(const std::string& text, const std::string&) override { finalText = text; }
+    void ShowWarning(const std::string& text, const std::string&) override { finalText = "warning: " + text; }
+    std::string finalText;
+    void Pause(int milliseconds) override {
+        QThread::msleep(static_cast<unsigned long>(milliseconds));
+        activeAfterStep.push_back(m_sim.ActiveId("wlan0"));
+    }
+
+private:
+    const CSimulatedWifi& m_sim;
+};
+
+// Put before cmd and netsh on the search path: records each call's arguments and
+// standard input, then hands over to the real program with the same of both.
+constexpr char kRecorder[] = R"(#!/bin/sh
+call=$(mktemp "$RECORD/call.XXXXXX")
+printf '%s\0' "${0##*/}" "$@" > "$call.argv"
+cat > "$call.input"
+exec "$STANDINS/${0##*/}" "$@" < "$call.input"
+)";
+
+struct RecordedCall {
+    QByteArray arguments; // each followed by a zero byte
+    QByteArray input;
+};
+
+std::vector<RecordedCall> RecordedCalls(const QString& folder) {
+    std::vector<RecordedCall> calls;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList({"*.argv"}, QDir::Files)) {
+        QFile arguments(dir.filePath(name));
+        QFile input(dir.filePath(name.chopped(5) + ".input"));
+        if (arguments.open(QIODevice::ReadOnly) && input.open(QIODevice::ReadOnly))
+            calls.push_back({arguments.readAll(), input.readAll()});
+    }
+    return calls;
+}
+
+TEST(RestartAgainstSimulation, ReconnectsWithTheTypedKeyAndRemembersIt) {
+    CSimulatedWifi sim(kScenario);
+    ASSERT_TRUE(sim.IsRunning());
+    QTemporaryDir home;
+    setenv("XDG_CONFIG_HOME", home.path().toUtf8().constData(), 1);
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", sim.Address().toUtf8().constData(), 1);
+    // The stand-ins live beside the program; this test program lives elsewhere. The
+    // recorders come first, so every command the runner starts goes through them.
+    QTemporaryDir recorders;
+    const QString record = recorders.filePath("calls");
+    ASSERT_TRUE(QDir().mkpath(record));
+    for (const char* name : {"cmd", "netsh"}) {
+        QFile recorder(recorders.filePath(name));
+        ASSERT_TRUE(recorder.open(QIODevice::WriteOnly));
+        recorder.write(kRecorder);
+        recorder.close();
+        recorder.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    }
+    setenv("RECORD", record.toUtf8().constData(), 1);
+    setenv("STANDINS", STANDIN_FOLDER, 1);
+    setenv("PATH",
+           (recorders.path() + ":" STANDIN_FOLDER ":" + qEnvironmentVariable("PATH")).toUtf8().constData(),
+           1);
+
+    const QString logPath = QString::fromStdString(CLogFile::ProgramFolder()) + CLogFile::kFileName;
+    const qint64 logStart = QFile(logPath).size();
+
+    SimWindow window(sim);
+    window.ssid = "Cafe \"Blue\" 100%";
+    window.password = "typed $(key) \\\" 100%";
+    CPasswordStore store;
+    CHiddenCommandRunner runner;
+    // The result check follows NetworkManager's signals in local event loops.
+    int argc = 1;
+    char name[] = "restart_sim_test";
+    char* argv[] = {name, nullptr};
+    QCoreApplication application(argc, argv);
+    CNmConnectionChecker checker;
+    CRestartController controller(window, store, runner, window, checker);
+    controller.OnBnClickedRestart();
+
+    QFile log(logPath);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    log.seek(logStart);
+    const QString entries = QString::fromUtf8(log.readAll());
+    EXPECT_EQ(entries.count(QRegularExpression(R"(  \[INFO\]: Return=1, dwExitCode=0\n)")), 7)
+        << entries.toStdString();
+    EXPECT_FALSE(entries.contains("typed"));
+
+    const QJsonObject cafe = sim.Connection("Cafe \"Blue\" 100%");
+    EXPECT_EQ(cafe.value("802-11-wireless-security").toObject().value("psk").toString(),
+              "typed $(key) \\\" 100%");
+    EXPECT_TRUE(cafe.value("connection").toObject().value("autoconnect").toBool());
+    ASSERT_EQ(window.activeAfterStep.size(), 7u);
+    EXPECT_EQ(window.activeAfterStep[0], "");       // disconnected
+    EXPECT_EQ(window.activeAfterStep[2], "Office"); // the radio's restart brings back the last one
+    EXPECT_EQ(window.activeAfterStep[4], "Cafe \"Blue\" 100%"); // connected with the typed key
+    EXPECT_EQ(window.activeAfterStep[5], "");                   // radio off
+    // Radio on: the chosen network, now the latest and set to connect automatically,
+    // comes back with the typed key.
+    EXPECT_EQ(window.activeAfterStep[6], "Cafe \"Blue\" 100%");
+    EXPECT_EQ(sim.ActiveId("wlan0"), "Cafe \"Blue\" 100%");
+    EXPECT_TRUE(sim.State().value("wireless_enabled").toBool());
+    // Back by itself: no second activation, and the final box says so.
+    EXPECT_TRUE(
+        entries.contains("[INFO]: After the restart: wlan0 is connected to SSID[Cafe \"Blue\" 100%]\n"))
+        << entries.toStdString();
+    EXPECT_FALSE(entries.contains("again"));
+    EXPECT_EQ(window.finalText.rfind("Wi-Fi の再起動を試みました\n\n「Cafe \"Blue\" 100%」に接続しました", 0),
+              0u)
+        << window.finalText;
+
+    // The key travelled on step 4's standard input only, never on a command line.
+    const std::vector<RecordedCall> calls = RecordedCalls(record);
+    ASSERT_EQ(calls.size(), 7u);
+    int keyCalls = 0;
+    for (const RecordedCall& call : calls) {
+        EXPECT_FALSE(call.arguments.contains("typed")) << call.arguments.toStdString();
+        if (call.arguments.contains(QByteArray("keyMaterial=*\0", 14))) {
+            ++keyCalls;
+            EXPECT_TRUE(call.arguments.startsWith(QByteArray("netsh\0wlan\0set\0profileparameter\0", 32)));
+            EXPECT_EQ(call.input, "typed $(key) \\\" 100%");
+        } else {
+            EXPECT_EQ(call.input, "") << call.arguments.toStdString();
+        }
+    }
+    EXPECT_EQ(keyCalls, 1);
+
+    std::string recalled;
+    CPasswordStore later;
+    EXPECT_TRUE(later.RecallPassword("Cafe \"Blue\" 100%", recalled));
+    EXPECT_EQ(recalled, "typed $(key) \\\" 100%");
+}
+
+} // namespace
