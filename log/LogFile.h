@@ -19,9 +19,10 @@
 // that comes again and again, each time within kRepeatGap of the one before (a flood
 // of one bus signal, an error per keystroke), is written in full kRepeatsInFull times
 // (so a short series, such as seven commands failing alike, stays whole); the further
-// copies are counted and logged as one entry, "text (repeated 4,312 times)", when a
-// different entry comes, when the series pauses, at the end of the run, and at least
-// every kRepeatReportPeriod while it lasts.
+// copies are counted and logged as one entry, "text (repeated 4,312 times)", stamped
+// with the time of the last copy: when a different entry comes, when the same one
+// comes again after a pause, at the end of the run, and at least every
+// kRepeatReportPeriod while the series lasts.
 class CLogFile {
 public:
     static CLogFile& Instance();
