@@ -2,7 +2,6 @@
 
 #include "base/Wipe.h"
 #include "log/Log.h"
-#include "log/LogFile.h"
 #include "process/ChildProcess.h"
 #include "process/CommandLine.h"
 #include "process/ProgramSearch.h"
@@ -17,7 +16,6 @@
 #include <algorithm>
 #include <climits>
 #include <csignal>
-#include <cstdio>
 #include <memory>
 #include <poll.h>
 #include <sys/syscall.h>
@@ -142,12 +140,9 @@ int Run(std::string& commandLine, std::string* standardInput) {
     }
     WipeStrings(arguments);
 
-    if (stopped) {
-        char text[128] = {};
-        std::snprintf(text, sizeof text, "The command did not end within %d seconds and was stopped\n",
+    if (stopped)
+        LogErrorEntry("The command did not end within %d seconds and was stopped\n",
                       static_cast<int>(kCommandTimeLimit.count()));
-        CLogFile::Instance().Error(text);
-    }
     LogInfo("Return=%d, dwExitCode=%d\n", created, exitCode);
     return created;
 }

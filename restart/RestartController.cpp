@@ -1,5 +1,6 @@
 #include "restart/RestartController.h"
 
+#include "base/EscapeText.h"
 #include "base/Wipe.h"
 #include "process/HiddenCommandRunner.h"
 #include "restart/EventLoopClock.h"
@@ -7,9 +8,6 @@
 #include "restart/RestartCommands.h"
 
 #include "log/Log.h"
-#include "log/LogFile.h"
-
-#include <cstdio>
 
 CRestartController::CRestartController(IRestartView& view)
     : m_view(view), m_ownedStore(std::make_unique<CPasswordStore>()),
@@ -79,7 +77,8 @@ CRestartController::Outcome CRestartController::CheckConnection(const std::strin
     std::optional<WifiLink> link = m_checker.WaitForNetwork(ssid, {}, kComeBackWait);
     if (!(link && link->onChosenNetwork)) {
         if (const std::optional<std::string> target = m_checker.SavedConnectionInterface(ssid)) {
-            LogInfo("Connecting %s to SSID[%s] again\n", target->c_str(), ssid.c_str());
+            LogInfo("Connecting %s to SSID[%s] again\n", EscapeText(*target).c_str(),
+                    EscapeText(ssid).c_str());
             m_checker.Activate(ssid, *target);
             link = m_checker.WaitForNetwork(ssid, *target, kReconnectWait);
         }
@@ -88,14 +87,14 @@ CRestartController::Outcome CRestartController::CheckConnection(const std::strin
     const std::string quoted = "「" + ssid + "」";
     if (!(link && link->onChosenNetwork)) {
         const std::string interfaceName = link ? link->interfaceName : kFallbackInterface;
-        char text[1024] = {};
-        std::snprintf(text, sizeof text, "After the restart: %s is not connected to SSID[%s] (state %u)\n",
-                      interfaceName.c_str(), ssid.c_str(), link ? link->deviceState : 0u);
-        CLogFile::Instance().Error(text);
+        LogErrorEntry("After the restart: %s is not connected to SSID[%s] (state %u)\n",
+                      EscapeText(interfaceName).c_str(), EscapeText(ssid).c_str(),
+                      link ? link->deviceState : 0u);
         return {quoted + "に接続できませんでした。", false};
     }
 
-    LogInfo("After the restart: %s is connected to SSID[%s]\n", link->interfaceName.c_str(), ssid.c_str());
+    LogInfo("After the restart: %s is connected to SSID[%s]\n", EscapeText(link->interfaceName).c_str(),
+            EscapeText(ssid).c_str());
     const Connectivity connectivity = m_checker.CheckConnectivity();
     LogInfo("Internet connectivity: %s\n", ConnectivityName(connectivity));
     if (connectivity == Connectivity::Full || connectivity == Connectivity::Unknown)
