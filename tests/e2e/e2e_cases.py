@@ -22,8 +22,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import (ABOUT_BUTTON, CLOSE_BUTTON, CONFIRM_CANCEL, CONFIRM_CAPTION, CONFIRM_OK,  # noqa: E402
                      DONE_CAPTION, ENTRY_LINE, LIST_FIRST_ROW_TOP, LIST_ROW_HEIGHT, LIST_TEXT, MINIMIZE_BUTTON,
                      PASSWORD_FIELD, PASSWORD_RECT, PICKER_ARROW, PICKER_RECT, PICKER_TEXT, PROGRAM_NAME, RESTART_BUTTON,
-                     RUNNER_ENTRY, TITLE_LABEL, WLAN_ERROR_CAPTION, check, dark_runs, run_cases, text_bands,
-                     wait_for)
+                     RESTART_RECT, RUNNER_ENTRY, TITLE_LABEL, WLAN_ERROR_CAPTION, check, dark_runs, near, run_cases,
+                     text_bands, wait_for)
 
 # The default scenario's picker rows, in the order the survey lists them: each SSID
 # once for its saved profile and once as seen in the air; the hidden network has no row.
@@ -35,7 +35,42 @@ OTHER_KEY = 'Qz9^key|2 <b>'
 RESTART_TIMEOUT = 90  # seven commands and 11 s of pauses, on a loaded machine
 
 
+# The restart button's top edge while the pointer is over it (the hot edge).
+HOT_EDGE = (252, 210, 121)
+
+
 # ----- steps a user takes
+
+def restart_button_hot(case, program):
+    x, y, w, _ = RESTART_RECT
+    return near(case.desktop.pixels(program.main, (x + w // 4, y + 1, 1, 1))[0][0], HOT_EDGE, 12)
+
+
+def input_handled(case, program, unless=None, what='the program to handle the input sent so far'):
+    '''Returns once the program has handled every input event sent to it before the
+    call. The X server hands a client its events in order, so once the restart button
+    shows the hot edge of a pointer moved onto it now, everything sent earlier has
+    been handled (and painted). The pointer first moves off to the window's title (it
+    may rest on the button already, where moving onto it would be no move at all),
+    and back there at the end, so that the next call starts afresh. With unless, a
+    predicate that stops the wait early (a window the marker cannot reach past, such
+    as an open drop-down list, which takes the pointer): its result is returned.'''
+    desktop = case.desktop
+    x, y, w, h = RESTART_RECT
+    for point, hot in ((TITLE_LABEL, False), ((x + w // 2, y + h // 2), True), (TITLE_LABEL, False)):
+        desktop.xdotool('mousemove', '--window', program.main, *point)
+
+        def seen():
+            if unless is not None:
+                found = unless()
+                if found:
+                    return ('unless', found)
+            return restart_button_hot(case, program) == hot and ('marker', None)
+        kind, found = wait_for(seen, 15, what)
+        if kind == 'unless':
+            return found
+    return None
+
 
 def start(case, program, sim):
     program.start(sim.address if sim else None)

@@ -8,7 +8,6 @@
 import os
 import re
 import sys
-import time
 
 import dbus
 
@@ -16,11 +15,11 @@ sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from harness import (CLOSE_BUTTON, CONFIRM_CAPTION, CONFIRM_OK, DONE_CAPTION, LIST_FIRST_ROW_TOP, LIST_ROW_HEIGHT,  # noqa: E402
-                     LIST_TEXT, PASSWORD_RECT, PICKER_ARROW, PICKER_RECT, PICKER_TEXT, check, near,
+                     LIST_TEXT, PASSWORD_RECT, PICKER_ARROW, PICKER_RECT, PICKER_TEXT, Failure, check, near,
                      run_cases, wait_for)
 from e2e_cases import (OTHER_KEY, RESTART_TIMEOUT, TOM_AND_JERRY_ROW, choose_row_by_keyboard,  # noqa: E402
-                       close_message_box, close_window, confirm_and_wait_for_the_end,
-                       open_picker_by_keyboard, password_bullets, press_restart, start)
+                       close_message_box, close_window, confirm_and_wait_for_the_end, input_handled,
+                       listed_rows, open_picker_by_keyboard, password_bullets, press_restart, runner_entries, start)
 
 # The default scenario lists 13 rows: each saved network once with its profile and
 # once as seen in the air, the hidden one not at all.
@@ -40,9 +39,11 @@ def list_open(program):
 
 def wait_list_closed(case, program, what):
     wait_for(lambda: program.drop_list() is None, 10, what)
-    # A reopening follows the close within a moment when it happens at all.
-    time.sleep(0.8)
-    check(program.drop_list() is None, f'the drop-down list opened again after {what}')
+    # A reopening would come from the same input that closed the list: once input
+    # sent after it has been handled, the list stays as it is.
+    reopened = input_handled(case, program, unless=lambda: program.drop_list(),
+                             what=f'the input after {what} to be handled')
+    check(reopened is None and program.drop_list() is None, f'the drop-down list opened again after {what}')
 
 
 def click_arrow(case, program, repeat=1):
@@ -81,7 +82,8 @@ def move_main_low(case, program):
     no longer fits below the picker and opens above it.'''
     case.desktop.xdotool('windowmove', '--sync', program.main, 200, 470)
     wait_for(lambda: case.desktop.info(program.main)['y'] >= 460, 10, 'the window to move down')
-    time.sleep(0.5)
+    # The program learns where it is from an event sent before any later input.
+    input_handled(case, program, what='the program to see the window moved')
 
 
 # ----- the cases
@@ -103,9 +105,12 @@ def drop_button_under_openbox(case):
     desktop.type(TYPED)
     wait_for(lambda: password_bullets(case, program) == len(TYPED), 10, 'the typed bullets')
 
+    # The pointer rests on the drop button before the press, as a user's would: the
+    # picker shows its raised (hover) frame first.
     before = picker_pixels(case, program)
     desktop.xdotool('mousemove', '--window', program.main, *PICKER_ARROW)
-    time.sleep(0.2)
+    hovered = wait_for(lambda: (lambda now: now != before and now)(picker_pixels(case, program)), 10,
+                       'the picker to show the pointer over it')
     desktop.xdotool('mousedown', 1)
     drop_list = wait_for(lambda: list_open(program), 10, 'the drop-down list to open on the press')
     pressed = picker_pixels(case, program)
@@ -114,7 +119,7 @@ def drop_button_under_openbox(case):
     # The pressed frame is drawn around the drop button while the button is held.
     x0 = PICKER_RECT[2] - 24
     changed = sum(1 for y in range(PICKER_RECT[3]) for x in range(x0, PICKER_RECT[2])
-                  if before[y][x] != pressed[y][x])
+                  if hovered[y][x] != pressed[y][x])
     check(changed > 0, 'the drop button shows no pressed frame while it is held')
 
     case.step('every row the list is sized for shows whole')
@@ -174,18 +179,19 @@ def list_above_and_focus(case):
     choose_row_by_keyboard(case, program, drop_list, TOM_AND_JERRY_ROW)
     # With the focus elsewhere the picker shows no text cursor, which blinks.
     desktop.click(program.main, (PASSWORD_RECT[0] + 20, PASSWORD_RECT[1] + 8))
-    time.sleep(0.5)
+    input_handled(case, program, what='the click in the password field to be handled')
     shown = picker_text(case, program)
 
     click_arrow(case, program)
     drop_list = wait_for(lambda: list_open(program), 10, 'the drop-down list to open')
+    # Its rows are painted, and with them whatever opens with the list.
+    wait_for(lambda: listed_rows(case, drop_list) >= DEFAULT_ROWS - 3, 10, 'the rows painted in the open list')
     case.shoot('opened-above')
     main = desktop.info(program.main)
     info = desktop.info(drop_list)
     picker_top = main['y'] + PICKER_RECT[1]
     check(info['y'] + info['height'] <= picker_top,
           f'the list (y {info["y"]}, height {info["height"]}) reaches into the picker at {picker_top}')
-    time.sleep(0.3)
     check(picker_text(case, program) == shown, 'something covers the picker\'s text while the list is open above it')
 
     case.step('click the password field with the list open and type')
@@ -231,7 +237,7 @@ def failed_save_and_close_requests(case):
     dialog = press_restart(case, program)
     desktop.click(dialog, CONFIRM_OK)
     wait_for(lambda: not (desktop.info(dialog) or {}).get('viewable'), 10, 'the confirmation to close on OK')
-    time.sleep(1.5)
+    wait_for(lambda: runner_entries(program.this_run_log()) >= 1, RESTART_TIMEOUT, 'the restart\'s first command')
     case.step('close requests while the restart runs')
     desktop.click(program.main, CLOSE_BUTTON)
     desktop.activate(program.main)
@@ -240,7 +246,14 @@ def failed_save_and_close_requests(case):
     check(program.process.poll() is None, 'a close request during the restart ended the program')
     check(program.find_main(), 'the window went away during the restart')
     close_message_box(case, box)
-    time.sleep(1)
+    # Had a close been kept for later, it would act before input sent after it.
+    wait_for(lambda: program.find_main(), 10, 'the window after the message box')
+    try:
+        input_handled(case, program, unless=lambda: program.process.poll() is not None,
+                      what='input after the restart to be handled')
+    except Failure:
+        check(program.process.poll() is None, 'the close requested during the restart ran after it')
+        raise
     check(program.process.poll() is None, 'the close requested during the restart ran after it')
     check(password_bullets(case, program) == len(OTHER_KEY),
           'the typed password vanished after a restart whose save failed')
@@ -291,8 +304,14 @@ def ssid_bytes(case):
     initial = sim.state()
     program = case.program()
     start(case, program, sim)
-    log = program.this_run_log()
-    shown = re.findall(r'  SSID\[\d+\]: (.*)\n', log)
+    # The picker may fill before the survey has logged every network: wait for as
+    # many SSID lines as it counted.
+    def surveyed():
+        log = program.this_run_log()
+        counted = re.search(r'\n[^\n]*\]:   Num Entries: (\d+)\n', log)
+        shown = re.findall(r'  SSID\[\d+\]: (.*)\n', log)
+        return counted and len(shown) == int(counted.group(1)) and shown
+    shown = wait_for(surveyed, 30, 'every network of the survey in the log')
     for _, _, escaped in BYTE_SSIDS:
         check(escaped in shown, f'the log does not show the SSID as {escaped}: {shown}')
     with open(program.log_path, 'rb') as source:
