@@ -76,10 +76,34 @@ def start(case, program, sim):
     program.start(sim.address if sim else None)
     main = program.wait_main()
     # The window shows before its inventory runs and takes input only once the
-    # inventory has made its first selection, which puts the first network in the picker.
+    # inventory has made its first selection, which puts the first network in the
+    # picker and then recalls its saved password (a round trip to the keyring).
     wait_for(lambda: picker_text_pixels(case, program) > 0, 30, 'the first network in the picker')
+    window_takes_input(case, program)
     case.step(f'main window {main:#x} is up')
     return main
+
+
+def window_takes_input(case, program, timeout=30):
+    '''Waits until the window takes input. Until then it drops every click, key and
+    pointer move meant for it, and the restart button shows its hot edge only for a
+    pointer move it has taken: the pointer is moved onto the button (from the title)
+    again and again until the edge shows, then off it again.'''
+    desktop = case.desktop
+    x, y, w, h = RESTART_RECT
+
+    def taken():
+        desktop.xdotool('mousemove', '--window', program.main, *TITLE_LABEL)
+        desktop.xdotool('mousemove', '--window', program.main, x + w // 2, y + h // 2)
+        for _ in range(10):
+            if restart_button_hot(case, program):
+                return True
+            time.sleep(0.1)
+        return False
+    wait_for(taken, timeout, 'the window to take input (the restart button to show the pointer over it)',
+             interval=0)
+    desktop.xdotool('mousemove', '--window', program.main, *TITLE_LABEL)
+    wait_for(lambda: not restart_button_hot(case, program), 10, 'the restart button to show the pointer gone')
 
 
 def open_picker_by_mouse(case, program):

@@ -23,6 +23,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from harness import (BANNER, CLOSE_BUTTON, LOG_NAME, MAIN_SIZE, PICKER_RECT, Failure, _terminate, check,  # noqa: E402
                      run_cases, wait_for)
+from e2e_cases import window_takes_input  # noqa: E402
 
 PACKAGE = 'tolvane'
 PRIVATE_DIR = '/usr/lib/tolvane'
@@ -166,9 +167,11 @@ def run_installed(case, sim, user, env_extra, log_path, label):
                  f'the log at {log_path}')
         check(os.stat(log_path).st_uid == user.uid, f'{log_path} is not owned by {USER}')
         check(not os.path.exists(os.path.join(PRIVATE_DIR, LOG_NAME)), f'a log appeared in {PRIVATE_DIR}')
-        # The window takes no input until its first survey is done, which ends with the
-        # first network in the picker; one click on the close button then ends it.
+        # The window takes no input until its first survey and selection are done (the
+        # first network in the picker, then its saved password looked up); one click on
+        # the close button then ends it.
         wait_for(lambda: picker_shows_text(case, main), 30, 'the first network in the picker')
+        window_takes_input(case, type('Installed', (), {'main': main})())
         case.desktop.click(main, CLOSE_BUTTON)
         try:
             code = process.wait(30)
