@@ -5,6 +5,7 @@
     picker_cases.py CASE BIN_DIR SOURCE_DIR OUTPUT_DIR
 '''
 
+import json
 import os
 import re
 import sys
@@ -278,6 +279,119 @@ def failed_save_and_close_requests(case):
     close_window(case, program)
 
 
+# The open list's selected row and the skinned vertical bar's thumb and track.
+SELECTED = (115, 123, 165)
+THUMB = (242, 242, 242)
+TRACK = (227, 227, 227)
+EXTRA_NETWORKS = 30
+
+
+def selected_row(case, drop_list):
+    '''The selected row's place among the rows the open list shows, None when none is.'''
+    info = case.desktop.info(drop_list)
+    rows = case.desktop.pixels(drop_list, (4, LIST_FIRST_ROW_TOP, 100,
+                                           info['height'] - LIST_FIRST_ROW_TOP - 1 - BAR_THICKNESS))
+    marked = [y for y, row in enumerate(rows) if sum(1 for pixel in row if near(pixel, SELECTED, 12)) > 50]
+    return marked[0] // LIST_ROW_HEIGHT if marked else None
+
+
+def shown_rows(case, drop_list):
+    info = case.desktop.info(drop_list)
+    return (info['height'] - LIST_FIRST_ROW_TOP - 1 - BAR_THICKNESS) // LIST_ROW_HEIGHT
+
+
+def thumb(case, drop_list):
+    '''(thumb top, thumb bottom, track top, track bottom) along the skinned vertical
+    bar, in pixels of the list; the track spans the thumb and the bar between its arrows.'''
+    info = case.desktop.info(drop_list)
+    # Near the bar's right edge, where the thumb's face is one plain colour.
+    column = [row[0] for row in case.desktop.pixels(drop_list, (info['width'] - 3, 0, 1, info['height']))]
+    runs = []  # (colour, first, last) of each run of the thumb's or the track's colour
+    for y, pixel in enumerate(column):
+        kind = 'thumb' if near(pixel, THUMB, 2) else 'track' if near(pixel, TRACK, 2) else None
+        if runs and runs[-1][0] == kind and runs[-1][2] == y - 1:
+            runs[-1][2] = y
+        else:
+            runs.append([kind, y, y])
+    # The arrows' faces have the thumb's colour too, in short runs; the thumb is the longest.
+    thumbs = [run for run in runs if run[0] == 'thumb']
+    check(thumbs, f'no skinned bar with a thumb in the list\'s column: {runs}')
+    body = max(thumbs, key=lambda run: run[2] - run[1])
+    track = [run for run in runs if run is body or (run[0] == 'track' and run[2] > run[1])]
+    return body[1], body[2], min(run[1] for run in track), max(run[2] for run in track)
+
+
+def list_keys(case):
+    '''The keys in the open list, with more networks than it shows: Down and Up step a
+    row, End and Home go to the last and the first row, PageUp and PageDown a page, and
+    the skinned bar's thumb follows wherever the list scrolls. F4 and Alt+Down in the
+    open list leave it open. Tab stays in it (the list is no control of the window's, so
+    the window's Tab navigation never sees the key); Escape closes it with nothing
+    chosen, and from the picker Tab goes on to the password field.'''
+    with open(os.path.join(case.source_dir, 'sim', 'scenarios', 'default.json'), encoding='utf-8') as source:
+        content = json.load(source)
+    content['devices'][0]['access_points'] += [{'ssid': f'Net-{i:02d}', 'security': 'open', 'strength': 30}
+                                               for i in range(EXTRA_NETWORKS)]
+    sim = case.sim(case.scenario('more-than-shown.json', content))
+    program = case.program()
+    start(case, program, sim)
+    # The picker's text as it shows without the focus (no blinking text cursor).
+    case.desktop.click(program.main, (PASSWORD_RECT[0] + 20, PASSWORD_RECT[1] + 8))
+    input_handled(case, program, what='the click in the password field to be handled')
+    chosen = picker_text(case, program)
+    case.desktop.click(program.main, PICKER_TEXT)
+    drop_list = open_picker_by_keyboard(case, program, 'F4')
+    shown = shown_rows(case, drop_list)
+    total = DEFAULT_ROWS + EXTRA_NETWORKS
+    check(shown < total, f'the list shows {shown} rows, all {total}: nothing to scroll')
+    case.step(f'the list shows {shown} of {total} rows')
+    check(selected_row(case, drop_list) is None, 'a row is selected as the list opens')
+    first = thumb(case, drop_list)
+    check(first[0] == first[2], f'the thumb {first} does not start at the top of its track')
+
+    def press(keys, row, what):
+        case.desktop.key(*keys)
+        wait_for(lambda: selected_row(case, drop_list) == row, 10, f'{what}: row {row} of those shown selected')
+        check(program.drop_list() == drop_list, f'the list closed or opened anew on {keys}')
+
+    press(['Down'], 0, 'the first Down selects the first row')
+    press(['Down', 'Down'], 2, 'Down steps a row')
+    press(['Up'], 1, 'Up steps back')
+    # A key that does nothing shows only by what follows it: the next Down steps on
+    # from the same row in the same list.
+    press(['F4', 'Down'], 2, 'F4 in the open list, then Down')
+    case.desktop.key('alt+Down', 'Down')
+    wait_for(lambda: selected_row(case, drop_list) in (3, 4), 10, 'Alt+Down in the open list, then Down')
+    check(program.drop_list() == drop_list, 'Alt+Down closed the list or opened it anew')
+
+    press(['End'], shown - 1, 'End goes to the last row, at the bottom')
+    at_end = thumb(case, drop_list)
+    check(at_end[1] == at_end[3], f'after End the thumb {at_end} is not at the bottom of its track')
+    press(['Prior'], 0, 'PageUp goes to the top of the page')
+    press(['Prior'], 0, 'PageUp again, a page further up')
+    paged_up = thumb(case, drop_list)
+    check(paged_up[0] < at_end[0], f'the thumb stayed at {paged_up} as the list scrolled up a page')
+    press(['Next'], shown - 1, 'PageDown goes to the bottom of the page')
+    press(['Next'], shown - 1, 'PageDown again, a page further down')
+    paged_down = thumb(case, drop_list)
+    check(paged_down[0] > paged_up[0], f'the thumb stayed at {paged_down} as the list scrolled down a page')
+    press(['Home'], 0, 'Home goes to the first row')
+    home = thumb(case, drop_list)
+    check(home[0] == home[2], f'after Home the thumb {home} is not at the top of its track')
+    case.shoot('list-keys')
+
+    press(['Tab', 'Down'], 1, 'Tab in the open list, then Down')
+    case.desktop.key('Escape')
+    case.desktop.wait_gone(drop_list, 10, 'the list to close on Escape')
+    wait_for(lambda: case.desktop.focused() == program.main, 10, 'the focus back in the window')
+    case.desktop.key('Tab')
+    case.desktop.type('ab')
+    wait_for(lambda: password_bullets(case, program) == 2, 10, 'Tab from the picker to the password field')
+    check(picker_text(case, program) == chosen, 'the picker no longer shows the network it showed before the '
+          'list opened: Escape or Tab chose a row, or the typed keys went there')
+    close_window(case, program)
+
+
 # SSIDs that are bytes: (scenario hex, connection id, how the log shows them).
 BYTE_SSIDS = [
     ('436166e9', 'latin-1 cafe', 'Caf\\xE9'),
@@ -356,6 +470,7 @@ CASES = {
     'list_above_and_focus': list_above_and_focus,
     'failed_save_and_close_requests': failed_save_and_close_requests,
     'ssid_bytes': ssid_bytes,
+    'list_keys': list_keys,
 }
 
 if __name__ == '__main__':
