@@ -21,12 +21,12 @@ import dbus
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from harness import (CONFIRM_CAPTION, DONE_CAPTION, MAIN_SIZE, MINIMIZE_BUTTON, PICKER_ARROW,  # noqa: E402
-                     PICKER_TEXT, RESTART_BUTTON, PASSWORD_FIELD, check, run_cases, wait_for)
-from e2e_cases import (OFFICE_ROW, choose_row_by_keyboard, close_message_box,  # noqa: E402
+from harness import (BANNER, CONFIRM_CAPTION, CONFIRM_OK, DONE_CAPTION, MAIN_SIZE, MINIMIZE_BUTTON,  # noqa: E402
+                     PICKER_ARROW, PICKER_TEXT, RESTART_BUTTON, PASSWORD_FIELD, check, run_cases, wait_for)
+from e2e_cases import (OFFICE_ROW, RESTART_TIMEOUT, choose_row_by_keyboard, close_message_box,  # noqa: E402
                        close_window, confirm_and_wait_for_the_end, input_handled, open_picker_by_keyboard,
-                       open_picker_by_mouse, password_bullets, picker_text_pixels, press_restart, start,
-                       type_password)
+                       open_picker_by_mouse, password_bullets, picker_text_pixels, press_restart, runner_entries,
+                       start, type_password, window_takes_input)
 
 SKIN = (175, 199, 223)
 ATTEMPTED = 'Wi-Fi の再起動を試みました'
@@ -191,6 +191,70 @@ def second_start_raises(case):
     close_window(case, program)
 
 
+def main_windows(case):
+    return [w for w in case.desktop.program_windows()
+            if (info := case.desktop.info(w)) and (info['width'], info['height']) == MAIN_SIZE]
+
+
+def two_starts_at_once(case):
+    '''Two starts at the same moment: one opens the window, the other raises it and
+    ends; one window, and the log says which was which.'''
+    sim = case.sim('default.json')
+    program = case.program()
+    program.start(sim.address)
+    first = program.process
+    program.start(sim.address)
+    second = program.process
+    ended = wait_for(lambda: [p for p in (first, second) if p.poll() is not None], 60, 'one of the two starts to end')
+    check(len(ended) == 1, 'both starts ended')
+    check(ended[0].returncode == 0, f'the start that gave way ended with {ended[0].returncode}')
+    program.process = second if ended[0] is first else first
+    main = program.wait_main()
+    window_takes_input(case, program)
+    check(main_windows(case) == [main], f'main windows on the screen: {main_windows(case)}')
+    log = program.log_text()
+    check(log.count(BANNER) == 2, f'{log.count(BANNER)} start banners in the log, not 2')
+    check(log.count(RAISED) == 1 and 'did not answer' not in log,
+          f'the start that gave way did not reach the other:\n{log[-1500:]}')
+    type_password(case, program, TYPED_KEY)
+    close_window(case, program)
+
+
+def second_start_during_restart(case):
+    '''A second start while the first runs a restart raises its window and ends; the
+    restart runs on to its end untouched.'''
+    sim = case.sim('default.json')
+    program = case.program()
+    start(case, program, sim)
+    drop_list = open_picker_by_keyboard(case, program, 'F4')
+    choose_row_by_keyboard(case, program, drop_list, OFFICE_ROW)
+    type_password(case, program, TYPED_KEY)
+    dialog = press_restart(case, program)
+    case.desktop.click(dialog, CONFIRM_OK)
+    wait_for(lambda: runner_entries(program.log_text()) >= 1, RESTART_TIMEOUT, 'the restart\'s first command')
+
+    first, main = program.process, program.main
+    program.start(sim.address)
+    second = program.process
+    program.process, program.main = first, main
+    try:
+        code = second.wait(60)
+    except subprocess.TimeoutExpired:
+        code = None
+    check(code == 0, f'the second start did not end by itself (exit {code})')
+    log = program.log_text()
+    check(log.count(RAISED) == 1 and 'did not answer' not in log,
+          f'the second start did not reach the running one:\n{log[-1500:]}')
+    check(runner_entries(log) < 7, 'the restart was over before the second start came: start it earlier')
+    box = wait_for(lambda: case.desktop.window_named(DONE_CAPTION), RESTART_TIMEOUT, 'the final message box')
+    check(main_windows(case) == [main], f'main windows on the screen: {main_windows(case)}')
+    close_message_box(case, box)
+    close_window(case, program)
+    check(runner_entries(program.log_text()) == 7,
+          f'{runner_entries(program.log_text())} runner entries in the log, not 7')
+    check(sim.psk(OFFICE) == TYPED_KEY, f'the restart set {sim.psk(OFFICE)!r}, not the typed key')
+
+
 # ----- the restart's result
 
 def clipboard_text(case):
@@ -308,6 +372,8 @@ CASES = {
     'window_during_slow_scan': window_during_slow_scan,
     'interface_gone_during_scan': interface_gone_during_scan,
     'second_start_raises': second_start_raises,
+    'two_starts_at_once': two_starts_at_once,
+    'second_start_during_restart': second_start_during_restart,
     'restart_back_by_itself': restart_back_by_itself,
     'restart_back_after_reconnect': restart_back_after_reconnect,
     'restart_never_back': restart_never_back,
