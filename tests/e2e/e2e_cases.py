@@ -22,7 +22,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import (ABOUT_BUTTON, CLOSE_BUTTON, CONFIRM_CANCEL, CONFIRM_CAPTION, CONFIRM_OK,  # noqa: E402
                      DONE_CAPTION, ENTRY_LINE, LIST_FIRST_ROW_TOP, LIST_ROW_HEIGHT, LIST_TEXT, MINIMIZE_BUTTON,
                      PASSWORD_FIELD, PASSWORD_RECT, PICKER_ARROW, PICKER_RECT, PICKER_TEXT, PROGRAM_NAME, RESTART_BUTTON,
-                     RESTART_RECT, RUNNER_ENTRY, TITLE_LABEL, WLAN_ERROR_CAPTION, check, dark_runs, near, run_cases,
+                     RESTART_RECT, RUNNER_ENTRY, TITLE_LABEL, BANNER, WLAN_ERROR_CAPTION, check, dark_runs, near, run_cases,
                      text_bands, wait_for)
 
 # The default scenario's picker rows, in the order the survey lists them: each SSID
@@ -543,6 +543,73 @@ def hostile_files(case):
     check(OTHER_KEY not in mirrored, 'standard error holds the Wi-Fi key')
 
 
+ROTATE_SIZE = 10 * 1024 * 1024
+
+
+def prefill_log(program, size, first_line):
+    '''An earlier run's log of size bytes, whole lines, starting with first_line.'''
+    line = '2026-01-01.00:00:00  [INFO]: ' + 'x' * 70 + '\n'
+    head = f'2026-01-01.00:00:00  [INFO]: {first_line}\n'
+    body = line * ((size - len(head) - 1) // len(line))
+    with open(program.log_path, 'w', encoding='utf-8') as log:
+        log.write(head + body + 'y' * (size - len(head) - len(body) - 1) + '\n')
+
+
+def log_rotation(case):
+    '''The real program rotates its log: over ten mebibytes at start, the log becomes
+    the earlier generation (replacing the one before) and a new one begins with the
+    banner; an entry that takes it past the limit during the run moves it aside and
+    the run goes on in a new log; and where the earlier generation cannot be replaced
+    (a folder has its name) the log still never grows past the limit.'''
+    sim = case.sim('default.json')
+    program = case.program()
+    earlier = program.log_path + '.1'
+
+    case.step('over the limit at start')
+    prefill_log(program, ROTATE_SIZE + 100, 'the run before, over the limit')
+    with open(earlier, 'w', encoding='utf-8') as older:
+        older.write('the generation before\n')
+    start(case, program, sim)
+    close_window(case, program)
+    with open(earlier, encoding='utf-8') as moved:
+        text = moved.read()
+    check(text.startswith('2026-01-01.00:00:00  [INFO]: the run before') and len(text) == ROTATE_SIZE + 100 and
+          BANNER not in text, 'the log over the limit did not become the earlier generation whole')
+    log = program.log_text()
+    check(BANNER in log.split('\n', 1)[0] and log.count(BANNER) == 1,
+          f'the new log does not begin with the run\'s banner:\n{log[:300]}')
+    check_log_well_formed(log)
+
+    case.step('past the limit during the run')
+    prefill_log(program, ROTATE_SIZE - 2000, 'the run before, just under the limit')
+    start(case, program, sim)
+    close_window(case, program)
+    with open(earlier, encoding='utf-8') as moved:
+        text = moved.read()
+    check(text.startswith('2026-01-01.00:00:00  [INFO]: the run before, just under') and BANNER in text,
+          'the log taken past the limit by the run was not moved aside with the run\'s first entries')
+    check(len(text) > ROTATE_SIZE, f'the earlier generation holds {len(text)} bytes, not past the limit')
+    log = program.log_text()
+    check(log and BANNER not in log and ENTRY_LINE.match(log), f'the run did not go on in a new log:\n{log[:300]}')
+    check_log_well_formed(text)
+    check_log_well_formed(log)
+    surveyed = text + log
+    check('  Num Entries: ' in surveyed and surveyed.endswith('\n'), 'the run\'s entries are missing')
+
+    case.step('an earlier generation that cannot be replaced')
+    os.remove(earlier)
+    os.makedirs(os.path.join(earlier, 'kept'))
+    prefill_log(program, ROTATE_SIZE + 100, 'the run before, over the limit again')
+    start(case, program, sim)
+    close_window(case, program)
+    check(os.path.isdir(os.path.join(earlier, 'kept')), 'the folder under the earlier generation\'s name was touched')
+    size = os.path.getsize(program.log_path)
+    check(size < ROTATE_SIZE, f'with the earlier generation in the way the log grew to {size} bytes')
+    log = program.log_text()
+    check(log.count(BANNER) == 1 and 'the run before' not in log, f'the log did not begin again:\n{log[:300]}')
+    check_log_well_formed(log)
+
+
 CASES = {
     'restart_and_recall': restart_and_recall,
     'no_network_manager': no_network_manager,
@@ -550,6 +617,7 @@ CASES = {
     'killed_mid_restart': killed_mid_restart,
     'scan_never_ends': scan_never_ends,
     'hostile_files': hostile_files,
+    'log_rotation': log_rotation,
 }
 
 if __name__ == '__main__':
