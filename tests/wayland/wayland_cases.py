@@ -55,6 +55,7 @@ def window_colour(pixel):
 # entered that window, so a pointer that enters anew is exactly where it was put.
 OUTPUT_SIZE = (1024, 768)
 OUTSIDE = (512, 790)
+PARKED = (1023, 767)  # the bottom-right corner, out of the pictures' way
 
 
 class Weston:
@@ -203,8 +204,8 @@ class Session:
         self.shots = 0
 
     def start(self):
-        # The pointer out of the way, outside weston's output, for the pictures.
-        self.weston.xdotool('mousemove', *OUTSIDE)
+        # The pointer out of the way for the pictures.
+        self.weston.move_pointer(*PARKED)
         self.program.start(self.sim.address)
         self.protocol = Protocol(self.program.stderr_path)
 
@@ -234,7 +235,7 @@ class Session:
             return False
         wait_for(taken, 30, 'the window to take input (the restart button to show the pointer over it)',
                  interval=0)
-        self.weston.xdotool('mousemove', *OUTSIDE)
+        self.weston.move_pointer(*PARKED)
 
     def picture(self, label):
         self.shots += 1
