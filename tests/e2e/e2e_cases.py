@@ -84,11 +84,14 @@ def start(case, program, sim):
     return main
 
 
-def window_takes_input(case, program, timeout=30):
+def window_takes_input(case, program, timeout=30, unless=None):
     '''Waits until the window takes input. Until then it drops every click, key and
     pointer move meant for it, and the restart button shows its hot edge only for a
     pointer move it has taken: the pointer is moved onto the button (from the title)
-    again and again until the edge shows, then off it again.'''
+    again and again until the edge shows, then off it again. As X hands a client its
+    events in order, input sent before has then been handled too. With unless, a
+    predicate that ends the wait early (a window the pointer cannot reach past): its
+    result is returned, else None.'''
     desktop = case.desktop
     x, y, w, h = RESTART_RECT
 
@@ -96,14 +99,20 @@ def window_takes_input(case, program, timeout=30):
         desktop.xdotool('mousemove', '--window', program.main, *TITLE_LABEL)
         desktop.xdotool('mousemove', '--window', program.main, x + w // 2, y + h // 2)
         for _ in range(10):
+            found = unless() if unless is not None else None
+            if found:
+                return ('unless', found)
             if restart_button_hot(case, program):
-                return True
+                return ('taken', None)
             time.sleep(0.1)
-        return False
-    wait_for(taken, timeout, 'the window to take input (the restart button to show the pointer over it)',
-             interval=0)
+        return None
+    kind, found = wait_for(taken, timeout,
+                           'the window to take input (the restart button to show the pointer over it)', interval=0)
+    if kind == 'unless':
+        return found
     desktop.xdotool('mousemove', '--window', program.main, *TITLE_LABEL)
     wait_for(lambda: not restart_button_hot(case, program), 10, 'the restart button to show the pointer gone')
+    return None
 
 
 def open_picker_by_mouse(case, program):
@@ -346,6 +355,7 @@ def no_network_manager(case):
     check(case.desktop.transient_for(box) == main, 'the error box does not belong to the window')
     close_message_box(case, box)
     program.wait_main()
+    window_takes_input(case, program)
     case.shoot('empty-window')
     check(picker_text_pixels(case, program) == 0, 'the picker shows an SSID with no NetworkManager')
 
@@ -504,6 +514,7 @@ def scan_never_ends(case):
     wait_for(lambda: 'Interface State[0]' in program.this_run_log(), 30, 'the inventory to reach the scan')
     sim.stop()
     program.wait_main(40)
+    window_takes_input(case, program)
     case.shoot('window-after-nm-left')
     log = program.this_run_log()
     check('[ERROR]: NetworkManager left the system bus while the scan was running'

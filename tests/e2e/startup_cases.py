@@ -24,7 +24,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import (BANNER, CONFIRM_CAPTION, CONFIRM_OK, DONE_CAPTION, MAIN_SIZE, MINIMIZE_BUTTON,  # noqa: E402
                      PICKER_ARROW, PICKER_TEXT, RESTART_BUTTON, PASSWORD_FIELD, check, run_cases, wait_for)
 from e2e_cases import (OFFICE_ROW, RESTART_TIMEOUT, choose_row_by_keyboard, close_message_box,  # noqa: E402
-                       close_window, confirm_and_wait_for_the_end, input_handled, open_picker_by_keyboard,
+                       close_window, confirm_and_wait_for_the_end, open_picker_by_keyboard,
                        open_picker_by_mouse, password_bullets, picker_text_pixels, press_restart, runner_entries,
                        start, type_password, window_takes_input)
 
@@ -99,8 +99,7 @@ def window_during_slow_scan(case):
     log = program.this_run_log()
     check(SCAN_TOO_LONG not in log, f'the scan was not ended by its end but by the wait\'s limit:\n{log[-800:]}')
     # Input is handled in order: once later input has been handled, so has the early one.
-    shown = input_handled(case, program, unless=lambda: confirmation_or_list(case, program),
-                          what='input made after the inventory to be handled')
+    shown = window_takes_input(case, program, unless=lambda: confirmation_or_list(case, program))
     case.shoot('after-scan', main)
     check(program.drop_list() is None, 'a click made during the scan opened the drop-down list')
     check(case.desktop.window_named(CONFIRM_CAPTION) is None, 'a click made during the scan asked for a restart')
@@ -145,6 +144,7 @@ def interface_gone_during_scan(case):
     gone = '[ERROR]: The interface disappeared while the scan was running; reading the last results\n'
     wait_for(lambda: gone in program.this_run_log(), 30, 'the wait to end on the interface going away')
     wait_for(lambda: picker_text_pixels(case, program) > 0, 15, 'the first network in the picker')
+    window_takes_input(case, program)
     log = program.this_run_log()
     check('did not complete within' not in log, f'the wait ran to its bound:\n{log[-800:]}')
     type_password(case, program, TYPED_KEY)
