@@ -217,7 +217,7 @@ while :; do wait; done)");
     const QList<QByteArray> pids = Out("pids").split('\n');
     ASSERT_EQ(pids.size(), 3) << Out("pids").toStdString();
     for (const QByteArray& pid : pids.mid(0, 2))
-        EXPECT_FALSE(ProcessAlive(pid.toLongLong())) << pid.toStdString();
+        EXPECT_TRUE(ProcessEnds(pid.toLongLong())) << pid.toStdString();
 }
 
 } // namespace
