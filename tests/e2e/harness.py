@@ -566,6 +566,16 @@ class Case:
     def __enter__(self):
         kind = os.environ.get('TOLVANE_E2E_DESKTOP', 'xvfb')
         check(kind in DESKTOPS, f'TOLVANE_E2E_DESKTOP={kind}: not one of {sorted(DESKTOPS)}')
+        # A session bus of the case's own, for everything it starts: the program never
+        # reaches the desktop's keyring (nor anything else on the desktop's bus).
+        bus = subprocess.Popen(['dbus-daemon', '--nofork', '--print-address=1', '--config-file=' +
+                                os.path.join(self.source_dir, 'tests', 'support', 'session-bus.conf')],
+                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                               stderr=open(os.path.join(self.workdir, 'session-bus.err'), 'wb'), text=True)
+        self._cleanup.append(lambda: _terminate(bus))
+        address = bus.stdout.readline().strip()
+        check(address, 'the session bus did not start (see session-bus.err)')
+        os.environ['DBUS_SESSION_BUS_ADDRESS'] = address
         self.desktop = DESKTOPS[kind](self.workdir).start()
         self._cleanup.append(self.desktop.stop)
         return self
