@@ -5,11 +5,11 @@ with the key on its standard input (as the restart gives it), and the exit code,
 message and the connections' settings and secrets afterwards are compared.
 
 The table needs only a bus with a NetworkManager on it, so it runs against the
-simulation (the default: scripts/sim-wifi on the scenario below) or against the real
-daemon (--bus ADDRESS; the access points the new-connection rows name must then be in
-reach, the unreadable-connection row needs a connection another user owns, given
-with --foreign-ssid, and the rows that connect need their network in reach, taking
-each connection's key in turn):
+simulation (the default: scripts/sim-wifi on the scenario below) and, with --bus
+ADDRESS, against the real daemon (the realnm label runs it so, in namespaces of its
+own). There the rows that need more than the daemon (access points in reach of a
+Wi-Fi device, for the rows that connect or create a connection from what is in the
+air; another user's connection the caller may not read) are skipped and named:
 
     netsh_table.py --netsh build/bin/netsh [--bus unix:path=/run/dbus/system_bus_socket]
 '''
@@ -69,6 +69,13 @@ OWE = {'key-mgmt': 'owe'}
 EAP = {'802-1x': {'eap': dbus.Array(['peap'], signature='s'), 'identity': 'alice', 'password': 'eap-secret-1',
                   'phase2-auth': 'mschapv2'}}
 
+# What a row may need beyond a bus with NetworkManager on it; with --bus such rows are
+# skipped.
+NEEDS = {
+    'air': 'access points in reach of a Wi-Fi device',
+    'foreign': "a connection of another user's that the caller may not read",
+}
+
 # Each row: what is saved, the ids connected once each in this order (the daemon
 # records when a connection last connected; a caller cannot set it), the SSID and key
 # netsh gets, the exit code, a piece of the message, and afterwards per connection id
@@ -116,7 +123,8 @@ ROWS = [
          after={'Auto Home': {'802-11-wireless-security.psk': 'new-home-key'}, 'Home': None}),
     dict(name='two for one SSID: the most recent',
          saved=[wifi('Twin', 'Twin', PSK('twin-key-a')), wifi('Twin 1', 'Twin', PSK('twin-key-b'))],
-         connect=['Twin', 'Twin 1'], ssid='Twin', key='twin-key-new', code=0, says='updated successfully',
+         connect=['Twin', 'Twin 1'], needs='air', ssid='Twin', key='twin-key-new', code=0,
+         says='updated successfully',
          after={'Twin': {'802-11-wireless-security.psk': 'twin-key-a'},
                 'Twin 1': {'802-11-wireless-security.psk': 'twin-key-new'}}),
     dict(name='two for one SSID, never connected: the id equal to it',
@@ -128,17 +136,17 @@ ROWS = [
          key='new-key-456', code=0, says='updated successfully',
          after={'Byname': {'802-11-wireless-security.psk': 'new-key-456'}}),
     dict(name="another user's connection is skipped", saved=[wifi('Shared', 'Shared', PSK('my-own-key-1'))],
-         ssid='Shared', key='my-new-key-2', code=0, says='updated successfully',
+         needs='foreign', ssid='Shared', key='my-new-key-2', code=0, says='updated successfully',
          after={'Shared': {'802-11-wireless-security.psk': 'my-new-key-2'}}),
-    dict(name='new: SAE-only in reach', saved=[], ssid='SaeOnly', key='sae-pass-1', code=0, says='created',
+    dict(name='new: SAE-only in reach', saved=[], needs='air', ssid='SaeOnly', key='sae-pass-1', code=0, says='created',
          after={'SaeOnly': {'802-11-wireless-security.key-mgmt': 'sae', '802-11-wireless-security.psk': 'sae-pass-1'}}),
-    dict(name='new: PSK in reach', saved=[], ssid='Mixed', key='mixed-pass-1', code=0, says='created',
+    dict(name='new: PSK in reach', saved=[], needs='air', ssid='Mixed', key='mixed-pass-1', code=0, says='created',
          after={'Mixed': {'802-11-wireless-security.key-mgmt': 'wpa-psk'}}),
-    dict(name='new: open, empty key', saved=[], ssid='OpenAir', key='', code=0, says='created',
+    dict(name='new: open, empty key', saved=[], needs='air', ssid='OpenAir', key='', code=0, says='created',
          after={'OpenAir': {'802-11-wireless-security.key-mgmt': None, '802-11-wireless.ssid': 'OpenAir'}}),
-    dict(name='new: open, a key', saved=[], ssid='OpenAir', key='some-key-1', code=1, says='open network',
+    dict(name='new: open, a key', saved=[], needs='air', ssid='OpenAir', key='some-key-1', code=1, says='open network',
          after={'OpenAir': None}),
-    dict(name='new: 802.1x', saved=[], ssid='Corp', key='some-key-1', code=1, says='802.1X', after={'Corp': None}),
+    dict(name='new: 802.1x', saved=[], needs='air', ssid='Corp', key='some-key-1', code=1, says='802.1X', after={'Corp': None}),
     dict(name='new: none in reach', saved=[], ssid='Nowhere', key='far-away-1', code=0, says='created',
          after={'Nowhere': {'802-11-wireless-security.key-mgmt': 'wpa-psk',
                             '802-11-wireless-security.psk': 'far-away-1'}}),
@@ -311,6 +319,10 @@ def main():
         failed = 0
         for row in ROWS + key_rows():
             if options.only and options.only not in row['name']:
+                continue
+            # A real daemon here has no Wi-Fi in reach and no other user's connection.
+            if options.bus and row.get('needs'):
+                print(f'skip {row["name"]} (needs {NEEDS[row["needs"]]})')
                 continue
             failures = run_row(bus, options.netsh, address, row)
             print(('FAIL ' if failures else 'ok   ') + row['name'])

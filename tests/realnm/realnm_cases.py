@@ -433,6 +433,21 @@ def daemon_rules(case):
     case.step('the daemon answers as the simulation does')
 
 
+def netsh_table(case):
+    '''The netsh table the integration label runs against the simulation, run against
+    the daemon itself: every row that needs no Wi-Fi in reach (nor another user's
+    connection) must come out as it does there.'''
+    nm = RealNetworkManager(case)
+    table = os.path.join(case.source_dir, 'tests', 'nm', 'netsh_table.py')
+    result = subprocess.run(['/usr/bin/python3', table, '--bus', nm.address, '--netsh',
+                             os.path.join(case.bin_dir, 'netsh')], capture_output=True, text=True, timeout=300)
+    print(result.stdout, end='', flush=True)
+    check(result.returncode == 0, f'netsh fares otherwise against the daemon:\n{result.stdout}{result.stderr}')
+    rows = result.stdout.count('\nok   ') + result.stdout.startswith('ok   ')
+    check(rows >= 20, f'only {rows} rows ran against the daemon:\n{result.stdout}')
+    case.step(f'{rows} rows of the netsh table come out against the daemon as against the simulation')
+
+
 # The exit code ctest reads as a skipped test (SKIP_RETURN_CODE).
 SKIP = 77
 
@@ -443,6 +458,7 @@ CASES = {
     'no_rights': no_rights,
     'radio_switch': radio_switch,
     'daemon_rules': daemon_rules,
+    'netsh_table': netsh_table,
 }
 
 if __name__ == '__main__':
