@@ -15,7 +15,6 @@ namespace {
 const QString kWireless = nm::kWirelessSetting;
 const QString kSecurity = nm::kSecuritySetting;
 const QString kDot1x = QStringLiteral("802-1x");
-constexpr uint kStateDisconnected = 30;
 
 CNetshCommands::Outcome Failed(const QString& message) {
     return {false, message};
@@ -34,19 +33,25 @@ QString SsidName(const QByteArray& ssid) {
 // The kinds of security a Wi-Fi connection can have, as far as its key goes.
 enum class Security { Open, Owe, Wep, Psk, Sae, Enterprise, Unknown };
 
-Security SecurityOf(const QString& keyMgmt) {
-    if (keyMgmt.isEmpty())
+Security SecurityOf(nm::KeyMgmt keyMgmt) {
+    switch (keyMgmt) {
+    case nm::KeyMgmt::NoSecurity:
         return Security::Open;
-    if (keyMgmt == "owe")
+    case nm::KeyMgmt::Owe:
         return Security::Owe;
-    if (keyMgmt == "none")
+    case nm::KeyMgmt::Wep:
         return Security::Wep;
-    if (keyMgmt == "wpa-psk")
+    case nm::KeyMgmt::WpaPsk:
         return Security::Psk;
-    if (keyMgmt == "sae")
+    case nm::KeyMgmt::Sae:
         return Security::Sae;
-    if (keyMgmt == "ieee8021x" || keyMgmt == "wpa-eap" || keyMgmt == "wpa-eap-suite-b-192")
+    case nm::KeyMgmt::Ieee8021x:
+    case nm::KeyMgmt::WpaEap:
+    case nm::KeyMgmt::WpaEapSuiteB192:
         return Security::Enterprise;
+    case nm::KeyMgmt::Unknown:
+        break;
+    }
     return Security::Unknown;
 }
 
@@ -130,10 +135,12 @@ NmSettings NewWifiConnection(const QByteArray& ssid, Security security) {
                                               {"type", kWireless},
                                               {"uuid", QUuid::createUuid().toString(QUuid::WithoutBraces)}});
     QVariantMap wireless{{"ssid", ssid}, {"mode", QStringLiteral("infrastructure")}};
-    static const QHash<Security, QString> keyMgmt{
-        {Security::Owe, "owe"}, {Security::Wep, "none"}, {Security::Psk, "wpa-psk"}, {Security::Sae, "sae"}};
+    static const QHash<Security, nm::KeyMgmt> keyMgmt{{Security::Owe, nm::KeyMgmt::Owe},
+                                                      {Security::Wep, nm::KeyMgmt::Wep},
+                                                      {Security::Psk, nm::KeyMgmt::WpaPsk},
+                                                      {Security::Sae, nm::KeyMgmt::Sae}};
     if (keyMgmt.contains(security)) {
-        settings.insert(kSecurity, QVariantMap{{"key-mgmt", keyMgmt.value(security)}});
+        settings.insert(kSecurity, QVariantMap{{"key-mgmt", nm::KeyMgmtName(keyMgmt.value(security))}});
         wireless.insert("security", kSecurity);
     }
     settings.insert(kWireless, wireless);
@@ -307,10 +314,10 @@ CNetshCommands::Outcome CNetshCommands::Connect(const QByteArray& ssidBytes, int
     QElapsedTimer waited;
     waited.start();
     while (true) {
-        const std::optional<uint> state = m_nm.DeviceState(device->path);
+        const std::optional<nm::DeviceState> state = m_nm.DeviceState(device->path);
         if (!state)
             return Failed("Reading the state of " + device->interfaceName + " failed: " + m_nm.LastReason());
-        if (*state >= kStateDisconnected || waited.elapsed() >= connectWaitMs)
+        if (*state >= nm::DeviceState::Disconnected || waited.elapsed() >= connectWaitMs)
             break;
         QThread::msleep(100);
     }

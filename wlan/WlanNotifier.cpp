@@ -25,18 +25,21 @@ uint32_t ReasonForRefusal(const QString& errorName) {
 }
 
 // The ACM event a device state change stands for, or 0 for none.
-uint32_t AcmCodeForState(uint newState, uint oldState) {
+uint32_t AcmCodeForState(nm::DeviceState newState, nm::DeviceState oldState) {
+    using State = nm::DeviceState;
     switch (newState) {
-    case 40:
+    case State::Prepare:
         return kAcmConnectionStart;
-    case 100:
+    case State::Activated:
         return kAcmConnectionComplete;
-    case 110:
+    case State::Deactivating:
         return kAcmDisconnecting;
-    case 120:
+    case State::Failed:
         return kAcmConnectionAttemptFail;
-    case 30:
-        return oldState >= 40 ? kAcmDisconnected : 0;
+    case State::Disconnected:
+        // Only from a connection under way or made: at start-up the device comes from
+        // being unavailable.
+        return oldState >= State::Prepare ? kAcmDisconnected : 0;
     default:
         return 0;
     }
@@ -79,6 +82,9 @@ void CWlanNotifier::DisconnectFromBus() {
 }
 
 void CWlanNotifier::WatchDevices(const QHash<QString, WlanGuid>& devices) {
+    // Asked to route signals once the bus has gone away, QtDBus aborts the process.
+    if (!m_bus.isConnected())
+        return;
     for (auto it = devices.cbegin(); it != devices.cend(); ++it) {
         if (m_devices.contains(it.key()))
             continue;
@@ -124,7 +130,8 @@ void CWlanNotifier::OnPropertiesChanged(const QString& interfaceName, const QVar
 
 void CWlanNotifier::OnStateChanged(uint newState, uint oldState, uint reason) {
     (void)reason;
-    if (const uint32_t code = AcmCodeForState(newState, oldState))
+    if (const uint32_t code =
+            AcmCodeForState(static_cast<nm::DeviceState>(newState), static_cast<nm::DeviceState>(oldState)))
         Notify(code, SenderGuid(), nullptr);
 }
 
