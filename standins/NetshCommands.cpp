@@ -180,7 +180,6 @@ std::optional<CNetshCommands::Saved> CNetshCommands::FindConnection(const QByteA
     const QString ssid = SsidName(ssidBytes);
     std::optional<Saved> best;
     std::pair<qulonglong, bool> bestRank{0, false};
-    std::optional<Saved> byId;
     for (const QString& path : *paths) {
         // Another user's private connection cannot be read; it is none of ours.
         const std::optional<NmSettings> settings = m_nm.GetSettings(path);
@@ -189,20 +188,19 @@ std::optional<CNetshCommands::Saved> CNetshCommands::FindConnection(const QByteA
         const NmConnection connection{path, *settings};
         if (connection.Type() != kWireless)
             continue;
-        if (connection.Ssid() == ssidBytes) {
-            const std::pair<qulonglong, bool> rank{connection.Timestamp(), connection.Id() == ssid};
-            if (!best || rank > bestRank) {
-                best = Saved{path, *settings};
-                bestRank = rank;
-            }
-        } else if (!byId && connection.Id() == ssid) {
-            byId = Saved{path, *settings};
+        // Only the SSID's bytes say which network a connection joins. A connection
+        // merely named like the SSID joins another network, perhaps a look-alike set
+        // up to catch the key: it is never chosen.
+        if (connection.Ssid() != ssidBytes)
+            continue;
+        const std::pair<qulonglong, bool> rank{connection.Timestamp(), connection.Id() == ssid};
+        if (!best || rank > bestRank) {
+            best = Saved{path, *settings};
+            bestRank = rank;
         }
     }
     if (best)
         return best;
-    if (byId)
-        return byId;
     return Saved{};
 }
 

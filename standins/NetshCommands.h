@@ -39,9 +39,9 @@ private:
         NmSettings settings;
     };
     // The saved Wi-Fi connection for the SSID: among those with its bytes the most
-    // recently connected, then the one whose id is the SSID; else one with the SSID as
-    // id. Connections it may not read are skipped. None when the list cannot be read;
-    // an empty path when there is no such connection.
+    // recently connected, then the one whose id is the SSID. A connection whose id is
+    // the SSID but whose SSID is another never counts, nor one it may not read. None
+    // when the list cannot be read; an empty path when there is no such connection.
     std::optional<Saved> FindConnection(const QByteArray& ssid, Outcome& failure);
     // The device an adapter name means, or a failure outcome.
     std::optional<CNmClient::WifiDevice> FindDevice(const QString& adapter, Outcome& failure);

@@ -1,6 +1,8 @@
 #include "store/StoreLog.h"
 
 #include <atomic>
+#include <mutex>
+#include <set>
 
 namespace {
 
@@ -23,4 +25,15 @@ void ReportStoreError(int errorCode, const std::string& text) {
 
 void ReportStoreInfo(const std::string& text) {
     Report(CRYPTOREG_LOG_INFO, 0, text);
+}
+
+void ReportStoreErrorOnce(const std::string& subject, int errorCode, const std::string& text) {
+    static std::mutex lock;
+    static std::set<std::string> reported;
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        if (!reported.insert(subject).second)
+            return;
+    }
+    ReportStoreError(errorCode, text);
 }

@@ -54,4 +54,40 @@ TEST(NetshArguments, KeyLeavesTheProcessListAtOnce) {
     close(silentBus);
 }
 
+// The key on standard input: netsh takes no more than a key can be and waits no
+// longer than its deadline, and says which went wrong; it never waits for ever nor
+// fills its memory with what it is handed.
+TEST(NetshArguments, KeyInputThatIsTooLongOrNeverEndsIsRefused) {
+    QTemporaryDir dir;
+    struct Case {
+        const char* what;
+        QByteArray input;
+        bool close;
+        const char* message;
+    } cases[] = {
+        {"too long", QByteArray(8 * 1024 * 1024, 'k'), true, "The key on standard input is too long.\n"},
+        {"never ends", QByteArray("partial-key"), false, "The key on standard input did not end in time.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QProcess netsh;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + dir.filePath("no-bus"));
+        netsh.setProcessEnvironment(environment);
+        netsh.start(STANDIN_FOLDER "/netsh",
+                    {"wlan", "set", "profileparameter", "name=Home", "keyMaterial=*", "connectionmode=auto"});
+        ASSERT_TRUE(netsh.waitForStarted());
+        netsh.write(c.input);
+        if (c.close)
+            netsh.closeWriteChannel();
+        EXPECT_TRUE(netsh.waitForFinished(30000)) << "netsh still waits for its key";
+        EXPECT_EQ(netsh.exitCode(), 1);
+        EXPECT_EQ(netsh.readAllStandardOutput(), c.message);
+        if (netsh.state() != QProcess::NotRunning) {
+            netsh.kill();
+            netsh.waitForFinished();
+        }
+    }
+}
+
 } // namespace
