@@ -115,7 +115,7 @@ int WaitWithinLimit(CChildProcess& child, bool& stopped) {
 }
 
 // standardInput: null for /dev/null. Both strings are wiped.
-int Run(std::string& commandLine, std::string* standardInput) {
+int Run(std::string& commandLine, std::string* standardInput, int& exitCodeOut) {
     std::vector<std::string> arguments = SplitCommandLine(commandLine);
     WipeString(commandLine);
 
@@ -149,17 +149,28 @@ int Run(std::string& commandLine, std::string* standardInput) {
         CLogFile::Instance().Error(text);
     }
     LogInfo("Return=%d, dwExitCode=%d\n", created, exitCode);
+    exitCodeOut = exitCode;
     return created;
 }
 
 } // namespace
 
 int RunHiddenCommand(std::string commandLine) {
-    return Run(commandLine, nullptr);
+    int exitCode = -1;
+    return Run(commandLine, nullptr, exitCode);
 }
 
 int RunHiddenCommand(std::string commandLine, std::string standardInput) {
-    const int created = Run(commandLine, &standardInput);
+    int exitCode = -1;
+    return RunHiddenCommand(std::move(commandLine), std::move(standardInput), exitCode);
+}
+
+int RunHiddenCommand(std::string commandLine, int& exitCode) {
+    return Run(commandLine, nullptr, exitCode);
+}
+
+int RunHiddenCommand(std::string commandLine, std::string standardInput, int& exitCode) {
+    const int created = Run(commandLine, &standardInput, exitCode);
     WipeString(standardInput);
     return created;
 }
