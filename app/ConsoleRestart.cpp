@@ -43,8 +43,9 @@ int CConsoleRestart::Run() {
 
     // Taken before the inventory, so that someone at a terminal types it while the
     // scan runs rather than after it.
+    enum class KeyFrom { Input, Store, Nowhere };
+    KeyFrom keyFrom = KeyFrom::Nowhere;
     std::string key;
-    bool keyGiven = false;
     if (m_keyFromInput) {
         std::optional<std::string> typed =
             ReadKeyFromInput(STDIN_FILENO, "Key for " + Printable(m_ssid) + " (not shown): ");
@@ -52,7 +53,7 @@ int CConsoleRestart::Run() {
             return Refuse(kExitBadInput, "The key on standard input is longer than " +
                                              std::to_string(kMaxKeyInput) + " bytes or cannot be read");
         key = std::move(*typed);
-        keyGiven = true;
+        keyFrom = KeyFrom::Input;
     }
 
     // What the window's start-up does before anyone can press its button.
@@ -60,26 +61,41 @@ int CConsoleRestart::Run() {
     TakeWlanInventory(inventoryView);
 
     CPasswordStore store;
-    if (!keyGiven)
-        keyGiven = store.RecallPassword(m_ssid, key);
+    if (keyFrom == KeyFrom::Nowhere && store.RecallPassword(m_ssid, key))
+        keyFrom = KeyFrom::Store;
 
     // A key the network cannot take would be refused by the restart's fourth step, after
     // the Wi-Fi is already down; the same rule turns it away here instead.
     std::optional<QString> problem;
     {
         CNetshCommands netsh;
-        problem = netsh.CheckKey(QByteArray::fromStdString(m_ssid), key);
+        const QByteArray ssid = QByteArray::fromStdString(m_ssid);
+        problem = netsh.CheckKey(ssid, key);
+        // A key saved for a network that has since become open is not the user's
+        // mistake: it takes the empty key, as a window would after the user cleared it.
+        if (problem && keyFrom == KeyFrom::Store && !netsh.CheckKey(ssid, std::string())) {
+            WipeString(key);
+            problem.reset();
+        }
     }
     if (problem) {
         WipeString(key);
-        if (!keyGiven)
-            return Refuse(kExitBadInput,
-                          "No key is saved for \"" + Printable(m_ssid) +
-                              "\", a secured network; give one on standard input with --key-stdin");
-        std::string reason = problem->toStdString();
+        std::string reason = Printable(problem->toStdString());
         if (reason.ends_with('.'))
             reason.pop_back();
-        return Refuse(kExitBadInput, Printable(reason));
+        switch (keyFrom) {
+        case KeyFrom::Input:
+            return Refuse(kExitBadInput, reason);
+        case KeyFrom::Store:
+            return Refuse(kExitBadInput, "The key saved for \"" + Printable(m_ssid) +
+                                             "\" does not suit the network (" + reason +
+                                             "); give one on standard input with --key-stdin");
+        case KeyFrom::Nowhere:
+            break;
+        }
+        return Refuse(kExitBadInput,
+                      "No key is saved for \"" + Printable(m_ssid) +
+                          "\", a secured network; give one on standard input with --key-stdin");
     }
 
     CConsoleRestartView view(m_ssid, std::move(key), m_out);

@@ -9,8 +9,6 @@
 #include <optional>
 #include <string>
 
-class CPasswordStore;
-
 // The restart from the command line: what the window does from its start to the
 // end of one restart, without a window. It writes the same log (the banner, the
 // inventory, the seven commands, the result lines), holds the same one-per-user lock,
@@ -38,9 +36,6 @@ public:
     static constexpr int kRefusedExitCode = 5;
 
 private:
-    // The key to restart with: from standard input, or from the store. Sets `given`
-    // when one was found; none when the input was unusable (already reported).
-    std::optional<std::string> TakeKey(CPasswordStore& store, bool& given);
     int Refuse(int status, const std::string& reason);
 
     std::string m_ssid;

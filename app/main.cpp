@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <sys/prctl.h>
@@ -32,6 +33,9 @@ int main(int argc, char** argv) {
         // No window: a core application runs the restart's waits and the bus, with no
         // platform plugin to need a display.
         QCoreApplication application(argc, argv);
+        // A reader that goes away (`tolvane --restart X | head -1`) must not end the
+        // restart half-way with the Wi-Fi down: its lines are then simply lost.
+        std::signal(SIGPIPE, SIG_IGN);
         return CConsoleRestart(options.ssid, options.keyFromStandardInput).Run();
     }
     case ProgramOptions::Mode::Window:

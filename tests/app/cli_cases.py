@@ -291,6 +291,42 @@ def saved_key_recalled(case):
           'the key was written out')
 
 
+def saved_key_outlived_by_the_network(case):
+    '''A key saved for a network whose security has changed since: where it is not
+    the kind of key the network takes, a line says so before anything runs; an open
+    network takes the empty key instead.'''
+    program = case.program()
+    saved = 'office-key-4242'  # 15 characters: a WPA key, never a WEP one
+    sim = case.sim('default.json')
+    first = run(program, sim, ['--restart', OFFICE, '--key-stdin'], saved)
+    check(first.code == 0, f'saving the key:\n{first}')
+    sim.stop()
+
+    def with_security(security, connection):
+        content = default_scenario(case)
+        for device in content['devices']:
+            for access_point in device['access_points']:
+                if access_point['ssid'] == OFFICE:
+                    access_point['security'] = security
+        content['connections'] = [c for c in content['connections'] if c['id'] != OFFICE] + [connection]
+        return case.sim(case.scenario(f'{security}.json', content))
+
+    sim = with_security('wep', {'id': OFFICE, 'ssid': OFFICE, 'key_mgmt': 'none', 'wep_key0': '0123456789'})
+    before = sim.state()
+    refused = run(program, sim, ['--restart', OFFICE])
+    check(refused.code == 2 and refused.out == '', f'the WEP network:\n{refused}')
+    check(refused.err.splitlines()[-1].startswith(f'tolvane: The key saved for "{OFFICE}" does not suit the network'),
+          f'standard error:\n{refused.err}')
+    check(comparable(sim.state()) == comparable(before), 'NetworkManager was changed')
+    sim.stop()
+
+    sim = with_security('open', {'id': OFFICE, 'ssid': OFFICE})
+    opened = run(program, sim, ['--restart', OFFICE])
+    check(opened.code == 0 and opened.out.splitlines()[-1] == f'「{OFFICE}」に接続しました。',
+          f'the open network:\n{opened}')
+    check(saved not in program.log_text() + first.err + opened.err + refused.err, 'the key was written out')
+
+
 def second_restart_refused(case):
     '''A restart from the command line while another one runs: refused at once with a
     clear line, without touching the first one's work.'''
@@ -433,6 +469,7 @@ def refused_while_window_runs(case):
 CONSOLE_CASES = {name: (lambda case, name=name: run_row(case, name)) for name in ROWS}
 CONSOLE_CASES.update({
     'saved_key_recalled': saved_key_recalled,
+    'saved_key_outlived_by_the_network': saved_key_outlived_by_the_network,
     'second_restart_refused': second_restart_refused,
     'help_and_version_without_display_or_bus': help_and_version_without_display_or_bus,
 })
