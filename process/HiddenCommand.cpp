@@ -90,7 +90,7 @@ int WaitWithinLimit(CChildProcess& child, bool& stopped) {
 }
 
 // standardInput: null for /dev/null. Both strings are wiped.
-int Run(std::string& commandLine, std::string* standardInput) {
+int Run(std::string& commandLine, std::string* standardInput, int& exitCodeOut) {
     std::vector<std::string> arguments = SplitCommandLine(commandLine);
     WipeString(commandLine);
 
@@ -121,17 +121,28 @@ int Run(std::string& commandLine, std::string* standardInput) {
         LogErrorEntry("The command did not end within %d seconds and was stopped\n",
                       static_cast<int>(kCommandTimeLimit.count()));
     LogInfo("Return=%d, dwExitCode=%d\n", created, exitCode);
+    exitCodeOut = exitCode;
     return created;
 }
 
 } // namespace
 
 int RunHiddenCommand(std::string commandLine) {
-    return Run(commandLine, nullptr);
+    int exitCode = -1;
+    return Run(commandLine, nullptr, exitCode);
 }
 
 int RunHiddenCommand(std::string commandLine, std::string standardInput) {
-    const int created = Run(commandLine, &standardInput);
+    int exitCode = -1;
+    return RunHiddenCommand(std::move(commandLine), std::move(standardInput), exitCode);
+}
+
+int RunHiddenCommand(std::string commandLine, int& exitCode) {
+    return Run(commandLine, nullptr, exitCode);
+}
+
+int RunHiddenCommand(std::string commandLine, std::string standardInput, int& exitCode) {
+    const int created = Run(commandLine, &standardInput, exitCode);
     WipeString(standardInput);
     return created;
 }

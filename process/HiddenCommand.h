@@ -29,3 +29,8 @@ int RunHiddenCommand(std::string commandLine);
 // pipe before the child starts, so a child that never reads it cannot hold us up;
 // our copy is wiped. Input too large for one pipe starts no child.
 int RunHiddenCommand(std::string commandLine, std::string standardInput);
+
+// The same two, also handing over the exit code the Info entry shows (-1 when no
+// child was made), for a caller that reports each command's result itself.
+int RunHiddenCommand(std::string commandLine, int& exitCode);
+int RunHiddenCommand(std::string commandLine, std::string standardInput, int& exitCode);

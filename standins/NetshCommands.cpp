@@ -249,6 +249,23 @@ CNetshCommands::Outcome CNetshCommands::SetProfileKey(const QByteArray& ssid, co
     return UpdateKey(ssid, std::move(*saved), key);
 }
 
+std::optional<QString> CNetshCommands::CheckKey(const QByteArray& ssidBytes, const std::string& key) {
+    Outcome failure;
+    const std::optional<Saved> saved = FindConnection(ssidBytes, failure);
+    if (!saved)
+        return std::nullopt;
+    Security security = Security::Unknown;
+    if (saved->path.isEmpty()) {
+        const std::optional<NmManagedObjects> objects = m_nm.GetManagedObjects();
+        if (!objects)
+            return std::nullopt;
+        security = SecurityInReach(CNmSnapshot::FromManagedObjects(*objects), ssidBytes);
+    } else {
+        security = SecurityOf(NmConnection{saved->path, saved->settings}.KeyMgmt());
+    }
+    return KeyProblem(security, SsidName(ssidBytes), key);
+}
+
 CNetshCommands::Outcome CNetshCommands::UpdateKey(const QByteArray& ssidBytes, Saved saved,
                                                   const std::string& key) {
     const QString ssid = SsidName(ssidBytes);

@@ -29,6 +29,11 @@ public:
     // security. Without one, creates a connection secured as the access points in reach
     // with that SSID are.
     Outcome SetProfileKey(const QByteArray& ssid, const std::string& key);
+    // What SetProfileKey would refuse about this key for the SSID, in the words it would
+    // use, changing nothing: the program's command line turns such a key away before the
+    // restart takes the Wi-Fi down. None when the key fits, and when NetworkManager
+    // cannot be read (the step itself then says what went wrong).
+    std::optional<QString> CheckKey(const QByteArray& ssid, const std::string& key);
     // Waits (up to connectWaitMs) for the first Wi-Fi device to be available again,
     // then activates the saved connection for the SSID on it.
     Outcome Connect(const QByteArray& ssid, int connectWaitMs = 10000);
