@@ -65,6 +65,9 @@ CTolvaneDlg::CTolvaneDlg(QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::FramelessWindowHint), m_aboutButton(this), m_closeButton(this),
       m_minimizeButton(this), m_mailLink(this), m_homeLink(this), m_ssidPicker(this), m_restartButton(this),
       m_progress(this), m_passwordEdit(this), m_titleLabel(this), m_ssidLabel(this), m_passwordLabel(this) {
+    // The window has no caption bar, but window managers, taskbars and screen
+    // readers name it by its title.
+    setWindowTitle(kProgramName);
     m_hIcon = MainResources::ProgramIcon();
     // The drop-down list is created first so that binding the picker can create its window.
     m_pPickerList = std::make_unique<CComboListCtrlExt>();
@@ -284,7 +287,9 @@ void CTolvaneDlg::OnCbnSelchangeSsid() {
 }
 
 void CTolvaneDlg::SetTitleText(const std::string& text) {
-    m_titleLabel.setText(QString::fromStdString(text));
+    const QString description = QString::fromStdString(text);
+    m_titleLabel.setText(description);
+    setWindowTitle(description.isEmpty() ? kProgramName : kProgramName + QStringLiteral(" - ") + description);
 }
 
 void CTolvaneDlg::InsertPickerItem(int row, const std::string& text) {

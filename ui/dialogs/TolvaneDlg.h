@@ -40,6 +40,7 @@ public:
     // Another start of the program asked for this window: bring it to the front.
     void RaiseFromAnotherStart();
 
+    static inline const QString kProgramName = QStringLiteral("Tolvane");
     static inline const QString kHomePage = QStringLiteral("https://tolvane.example.org/");
     static inline const QString kMailAddress = QStringLiteral("mailto:support@tolvane.example.org");
 

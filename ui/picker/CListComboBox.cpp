@@ -40,6 +40,8 @@ void CListComboBox::PreSubclassWindow() {
             Qt::UniqueConnection);
     connect(m_pDropList, &CComboListCtrl::focusHandedBack, this, &CListComboBox::OnFocusHandedBack,
             Qt::UniqueConnection);
+    connect(m_pDropList, &CComboListCtrl::pressedElsewhere, this, &CListComboBox::OnPressedElsewhere,
+            Qt::UniqueConnection);
 }
 
 void CListComboBox::OnRowChosen(const QString& text, qintptr data, const QByteArray& ssid) {
@@ -61,6 +63,7 @@ void CListComboBox::OpenDropList() {
     QRect rc;
     m_pDropList->CalcDropRect(rc);
     m_bReturnFocus = false;
+    m_bFocusLeftUs = false;
     m_closedForPress.invalidate();
     m_pDropList->ShowDropList(rc);
     m_bListOpen = m_pDropList->IsWindowCreated();
@@ -148,14 +151,17 @@ void CListComboBox::OnDropListClosed() {
         SelectEntry(0);
     // The focus comes back to the combo only when the user closed the list on
     // purpose, or when nothing else has it. A control the user clicked or tabbed
-    // to keeps it: what is typed there must not land in the combo.
+    // to keeps it, and so does another program the user clicked or switched to:
+    // what is typed there must not land in the combo.
     QWidget* focused = QApplication::focusWidget();
     const bool focusElsewhere = focused && focused != m_pDropList && focused->window() == window();
-    if (m_bReturnFocus || !focusElsewhere) {
+    const bool focusLeftUs = m_bFocusLeftUs || !QGuiApplication::focusWindow();
+    if (!focusLeftUs && (m_bReturnFocus || !focusElsewhere)) {
         window()->activateWindow();
         setFocus(Qt::OtherFocusReason);
     }
     m_bReturnFocus = false;
+    m_bFocusLeftUs = false;
 }
 
 bool CListComboBox::PointerOnDropButton() const {
