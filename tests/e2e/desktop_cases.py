@@ -9,6 +9,7 @@ each window manager it names, as CASE.WM:
     desktop_cases.py --list      (the cases, one a line, for CMake)
 '''
 
+import json
 import os
 import re
 import subprocess
@@ -18,7 +19,8 @@ sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from harness import (PICKER_RECT, check, run_cases, wait_for)  # noqa: E402
-from e2e_cases import (open_picker_by_mouse, picker_text_pixels, start)  # noqa: E402
+from e2e_cases import (OFFICE_ROW, TOM_AND_JERRY_ROW, choose_row_by_keyboard, choose_row_by_mouse,  # noqa: E402
+                       open_picker_by_keyboard, open_picker_by_mouse, password_bullets, picker_text_pixels, start)
 
 ALL_WINDOW_MANAGERS = ('openbox', 'xfwm4', 'metacity', 'fluxbox', 'i3')
 OTHER_PROGRAM = 'another-program'
@@ -58,11 +60,68 @@ class OtherProgram:
             return output.read().count('KeyPress event')
 
 
+# Saves passwords the way the program does, through its own store library, in a
+# process of its own with the program's configuration folder. The passwords come on
+# standard input: a command line is readable by every process.
+SAVE_PASSWORDS = '''
+import ctypes, json, sys
+class Settings(ctypes.Structure):
+    _fields_ = [('keyString', ctypes.c_char_p), ('rootKey', ctypes.c_uint32), ('subKeyPath', ctypes.c_char_p),
+                ('valueName', ctypes.c_char_p)]
+library = ctypes.CDLL(sys.argv[1])
+for ssid, password in json.load(sys.stdin).items():
+    settings = Settings(b'Pivot_Gate', 0x80000001, b'SOFTWARE\\\\Tolvane\\\\Crypto SSID List', ssid.encode())
+    handle = library.cryptoOpenRegistry(ctypes.byref(settings))
+    assert handle and library.cryptoWriteRegistry(handle, password.encode()), ssid
+    library.cryptoCloseRegistry(handle)
+'''
+
+
+def save_passwords(program, passwords):
+    env = {'PATH': os.environ.get('PATH', '/usr/bin:/bin'), 'HOME': program.home,
+           'XDG_CONFIG_HOME': program.config_home, 'XDG_RUNTIME_DIR': program.runtime}
+    result = subprocess.run(['/usr/bin/python3', '-c', SAVE_PASSWORDS, os.path.join(program.folder, 'libCryptoReg.so')],
+                            input=json.dumps(passwords), env=env, capture_output=True, text=True, timeout=60)
+    check(result.returncode == 0, f'saving the passwords failed: {result.stderr.strip()}')
+
+
 def wait_list_closed(case, program, what):
     wait_for(lambda: program.drop_list() is None, 10, f'the drop-down to close after {what}')
 
 
 # ----- the cases
+
+# The default scenario's first row (the first network chosen at start-up).
+HOME_ROW = 0
+
+
+def password_follows_pick(case, wm):
+    '''Picking another network, by mouse or by keyboard, shows that network's saved
+    password in the password field at once: as many bullets as it has, none when
+    nothing is saved, with the focus still in the picker.'''
+    case.desktop.start_window_manager(wm)
+    sim = case.sim('default.json')
+    program = case.program()
+    saved = {'Office-5G': 'eight888', 'Tom&Jerry 100%': 'twelve-chars'}
+    save_passwords(program, saved)
+    start(case, program, sim)
+    picks = [
+        ('Tom&Jerry 100%', TOM_AND_JERRY_ROW, 'mouse'),
+        ('Office-5G', OFFICE_ROW, 'keyboard'),
+        ('Home', HOME_ROW, 'mouse'),
+        ('Tom&Jerry 100%', TOM_AND_JERRY_ROW, 'keyboard'),
+    ]
+    for ssid, row, how in picks:
+        case.step(f'pick {ssid} by {how}')
+        if how == 'mouse':
+            choose_row_by_mouse(case, program, open_picker_by_mouse(case, program), row)
+        else:
+            case.desktop.click(program.main, (PICKER_RECT[0] + 60, PICKER_RECT[1] + PICKER_RECT[3] // 2))
+            choose_row_by_keyboard(case, program, open_picker_by_keyboard(case, program, 'F4'), row)
+        expected = len(saved.get(ssid, ''))
+        wait_for(lambda: password_bullets(case, program) == expected, 5,
+                 f'{expected} bullets for {ssid} in the password field (it shows {password_bullets(case, program)})')
+
 
 def focus_stays_elsewhere(case, wm):
     '''A click on another program's window while the drop-down is open closes the
@@ -137,6 +196,7 @@ def window_title_and_drop_down_place(case, wm):
 
 # Each case with the window managers it runs under.
 CASE_TABLE = {
+    'password_follows_pick': (password_follows_pick, ('openbox', 'xfwm4')),
     'focus_stays_elsewhere': (focus_stays_elsewhere, ALL_WINDOW_MANAGERS),
     'list_closes_on_click_outside': (list_closes_on_click_outside, ALL_WINDOW_MANAGERS),
     'window_title_and_drop_down_place': (window_title_and_drop_down_place, ('fluxbox', 'i3')),

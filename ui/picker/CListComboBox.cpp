@@ -48,6 +48,10 @@ void CListComboBox::OnRowChosen(const QString& text, qintptr data, const QByteAr
     SetChosenText(text);
     SetChosenData(data);
     SetChosenSsid(ssid);
+    // The main window loads the chosen network's saved password now: a password
+    // field still showing the previous network's bullets until the focus moved on
+    // was taken for the chosen network's, and the restart then used another.
+    emit cbnSelChange();
 }
 
 void CListComboBox::OnFocusHandedBack() {
@@ -146,9 +150,14 @@ void CListComboBox::OnDropListClosed() {
     if (m_pDropList && m_pDropList->IsWindowCreated())
         m_pDropList->hide();
     m_bDroppedDown = false;
-    // The last chosen SSID comes back, replacing anything typed meanwhile.
-    if (count() >= 1)
+    // The last chosen SSID comes back, replacing anything typed meanwhile; the
+    // password field follows it at once.
+    if (count() >= 1) {
+        const bool changed = currentText() != itemText(0);
         SelectEntry(0);
+        if (changed)
+            emit cbnSelChange();
+    }
     // The focus comes back to the combo only when the user closed the list on
     // purpose, or when nothing else has it. A control the user clicked or tabbed
     // to keeps it, and so does another program the user clicked or switched to:
