@@ -18,9 +18,12 @@ import sys
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from harness import (PICKER_RECT, check, run_cases, wait_for)  # noqa: E402
+from harness import (CONFIRM_CAPTION, DONE_CAPTION, PICKER_RECT, PICKER_TEXT, check, run_cases,  # noqa: E402
+                     wait_for)
 from e2e_cases import (OFFICE_ROW, TOM_AND_JERRY_ROW, choose_row_by_keyboard, choose_row_by_mouse,  # noqa: E402
-                       open_picker_by_keyboard, open_picker_by_mouse, password_bullets, picker_text_pixels, start)
+                       close_message_box, open_picker_by_keyboard, open_picker_by_mouse, password_bullets,
+                       picker_text_pixels, runner_entries, start, type_password)
+from harness import RESTART_BUTTON  # noqa: E402
 
 ALL_WINDOW_MANAGERS = ('openbox', 'xfwm4', 'metacity', 'fluxbox', 'i3')
 OTHER_PROGRAM = 'another-program'
@@ -194,8 +197,40 @@ def window_title_and_drop_down_place(case, wm):
     check(program.main in clients, f'the main window is not in the taskbar: {listed.strip()}')
 
 
+def refused_before_running(case, wm):
+    '''An SSID longer than 32 bytes, an empty SSID and a key the chosen network's
+    security cannot take are refused with a short message that fits the screen:
+    no confirmation, no command, and what was typed stays.'''
+    _, program = on_desktop(case, wm)
+    desktop = case.desktop
+    attempts = [
+        ('a 40-character SSID', 'S' * 40, 'password1'),
+        ('an empty SSID', '', 'password1'),
+        ('a 5-character key for a WPA network', 'Office-5G', 'short'),
+    ]
+    for what, ssid, key in attempts:
+        case.step(what)
+        desktop.click(program.main, PICKER_TEXT)
+        desktop.key('ctrl+a', 'BackSpace')
+        if ssid:
+            desktop.type(ssid)
+            desktop.key('End')
+        type_password(case, program, key)
+        shown = picker_text(case, program)
+        desktop.click(program.main, RESTART_BUTTON)
+        box = desktop.wait_window_named(DONE_CAPTION)
+        info = desktop.info(box)
+        check(info['x'] >= 0 and info['x'] + info['width'] <= 1024, f'the message for {what} is cut off: {info}')
+        check(desktop.window_named(CONFIRM_CAPTION) is None, f'{what} was asked to be confirmed')
+        close_message_box(case, box)
+        check(runner_entries(program.log_text()) == 0, f'a command ran for {what}')
+        check(password_bullets(case, program) == len(key), f'the typed key was lost after the message for {what}')
+        check(picker_text(case, program) == shown, f'the typed SSID changed after the message for {what}')
+
+
 # Each case with the window managers it runs under.
 CASE_TABLE = {
+    'refused_before_running': (refused_before_running, ('openbox',)),
     'password_follows_pick': (password_follows_pick, ('openbox', 'xfwm4')),
     'focus_stays_elsewhere': (focus_stays_elsewhere, ALL_WINDOW_MANAGERS),
     'list_closes_on_click_outside': (list_closes_on_click_outside, ALL_WINDOW_MANAGERS),
