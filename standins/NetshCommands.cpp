@@ -1,9 +1,9 @@
 #include "standins/NetshCommands.h"
 
+#include "base/WifiKeyRules.h"
 #include "nm/NmSnapshot.h"
 #include "nm/NmValue.h"
 #include "standins/AdapterName.h"
-#include "standins/WifiKeyRules.h"
 
 #include <QElapsedTimer>
 #include <QStringList>

@@ -1,5 +1,6 @@
 #include "TolvaneDlg.h"
 
+#include "base/Wipe.h"
 #include "res/dialogs/DialogTemplate.h"
 #include "res/main/MainResources.h"
 #include "res/templates/MainWindowTemplate.h"
@@ -7,6 +8,7 @@
 #include "ui/controls/FaceFonts.h"
 #include "ui/dialogs/AboutBox.h"
 #include "ui/dialogs/MsgDlg.h"
+#include "ui/dialogs/RestartInputCheck.h"
 #include "ui/dialogs/UserInputShutter.h"
 #include "ui/dialogs/WindowRegion.h"
 #include "ui/picker/CComboListCtrlExt.h"
@@ -30,6 +32,9 @@ namespace {
 using namespace MainWindowTemplate;
 
 constexpr int kIdCancel = 2;
+// The picker's "Security" and "Auth Algorithm" columns.
+constexpr int kSecurityColumn = 3;
+constexpr int kAuthColumn = 4;
 const QColor kSkinBlue(175, 199, 223);
 const QColor kTitleText(0, 0, 255);
 
@@ -50,8 +55,28 @@ int PixelHeightForPoints(const QWidget& widget, int tenthsOfAPoint) {
 
 } // namespace
 
+QString CTolvaneDlg::WrappableText(const QString& text) {
+    // A box wraps its text at spaces (and between Japanese characters) but never
+    // inside a long run of other characters: a pasted 200-character SSID made a box
+    // wider than the screen, its end cut off. A zero-width space every few characters
+    // of such a run lets it wrap there too, and shows nothing.
+    constexpr int kRunBeforeBreak = 16;
+    QString wrappable;
+    wrappable.reserve(text.size() + text.size() / kRunBeforeBreak);
+    int run = 0;
+    for (const QChar c : text) {
+        if (run >= kRunBeforeBreak && !c.isLowSurrogate()) {
+            wrappable += QChar(0x200B);
+            run = 0;
+        }
+        wrappable += c;
+        run = c.isSpace() ? 0 : run + 1;
+    }
+    return wrappable;
+}
+
 void CTolvaneDlg::RunMessageBox(QMessageBox::Icon icon, const QString& caption, const QString& text) {
-    QMessageBox box(icon, caption, text, QMessageBox::Ok, this);
+    QMessageBox box(icon, caption, WrappableText(text), QMessageBox::Ok, this);
     // Ctrl+C copies what the box says, so a user can pass a result or an error on.
     QShortcut copy(QKeySequence::Copy, &box);
     connect(&copy, &QShortcut::activated, &box, [&] {
@@ -65,6 +90,9 @@ CTolvaneDlg::CTolvaneDlg(QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::FramelessWindowHint), m_aboutButton(this), m_closeButton(this),
       m_minimizeButton(this), m_mailLink(this), m_homeLink(this), m_ssidPicker(this), m_restartButton(this),
       m_progress(this), m_passwordEdit(this), m_titleLabel(this), m_ssidLabel(this), m_passwordLabel(this) {
+    // The window has no caption bar, but window managers, taskbars and screen
+    // readers name it by its title.
+    setWindowTitle(kProgramName);
     m_hIcon = MainResources::ProgramIcon();
     // The drop-down list is created first so that binding the picker can create its window.
     m_pPickerList = std::make_unique<CComboListCtrlExt>();
@@ -266,10 +294,41 @@ void CTolvaneDlg::MakeFirstSelection() {
 }
 
 void CTolvaneDlg::OnBnClickedRestart() {
+    if (m_restart->IsRunning())
+        return;
+    if (const std::optional<QString> problem = RestartInputProblem()) {
+        // Nothing runs, and the SSID and password stay as typed for the user to mend.
+        ShowWarning(problem->toStdString(), CRestartController::kAttemptedCaption);
+        return;
+    }
     // The restart's waits keep the window painting; input meant for it meanwhile is
     // dropped (the confirmation and the final box, windows of their own, keep theirs).
     const CUserInputShutter shutter(*this);
     m_restart->OnBnClickedRestart();
+}
+
+NetworkSecurity CTolvaneDlg::ChosenNetworkSecurity(const QByteArray& ssid) const {
+    // The profile row and the in-the-air row of one SSID normally agree; where the
+    // rows of an SSID disagree the key is left to the restart to judge.
+    std::optional<NetworkSecurity> found;
+    for (int row = 0; row < m_pPickerList->GetItemCount(); ++row) {
+        if (m_pPickerList->GetItemSsid(row) != ssid)
+            continue;
+        const NetworkSecurity security = SecurityOfRow(m_pPickerList->GetItemText(row, kSecurityColumn),
+                                                       m_pPickerList->GetItemText(row, kAuthColumn));
+        if (found && *found != security)
+            return NetworkSecurity::Unknown;
+        found = security;
+    }
+    return found.value_or(NetworkSecurity::Unknown);
+}
+
+std::optional<QString> CTolvaneDlg::RestartInputProblem() const {
+    const QByteArray ssid = m_ssidPicker.SsidBytes();
+    std::string key = PasswordText();
+    std::optional<QString> problem = ::RestartInputProblem(ssid, key, ChosenNetworkSecurity(ssid));
+    WipeString(key);
+    return problem;
 }
 
 void CTolvaneDlg::RaiseFromAnotherStart() {
@@ -284,7 +343,9 @@ void CTolvaneDlg::OnCbnSelchangeSsid() {
 }
 
 void CTolvaneDlg::SetTitleText(const std::string& text) {
-    m_titleLabel.setText(QString::fromStdString(text));
+    const QString description = QString::fromStdString(text);
+    m_titleLabel.setText(description);
+    setWindowTitle(description.isEmpty() ? kProgramName : kProgramName + QStringLiteral(" - ") + description);
 }
 
 void CTolvaneDlg::InsertPickerItem(int row, const std::string& text) {

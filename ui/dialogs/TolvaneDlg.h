@@ -4,6 +4,7 @@
 #include "ui/controls/CColorStatic.h"
 #include "ui/controls/CEditFlat.h"
 #include "ui/controls/CXPButton.h"
+#include "ui/dialogs/RestartInputCheck.h"
 #include "ui/kits/CButtonST.h"
 #include "ui/kits/CHyperLink.h"
 #include "ui/picker/CListComboBox.h"
@@ -40,6 +41,7 @@ public:
     // Another start of the program asked for this window: bring it to the front.
     void RaiseFromAnotherStart();
 
+    static inline const QString kProgramName = QStringLiteral("Tolvane");
     static inline const QString kHomePage = QStringLiteral("https://tolvane.example.org/");
     static inline const QString kMailAddress = QStringLiteral("mailto:support@tolvane.example.org");
 
@@ -80,7 +82,14 @@ protected:
     void MakeFirstSelection();
     void PlaceOnScreen();
     void ReleaseFocusBeforeDisabling(QWidget& control);
-    // A message box owned by the window with an OK button, run modally.
+    // Why a restart with the picker's SSID and the password field's key cannot work;
+    // none when it may run.
+    std::optional<QString> RestartInputProblem() const;
+    NetworkSecurity ChosenNetworkSecurity(const QByteArray& ssid) const;
+    // The text with a break allowed in every long run of characters without spaces.
+    static QString WrappableText(const QString& text);
+    // A message box owned by the window with an OK button, run modally; its text
+    // wraps within the screen.
     void RunMessageBox(QMessageBox::Icon icon, const QString& caption, const QString& text);
     // Shows the window and returns once it is painted (or after kExposeWaitMs).
     void ShowAtOnce();

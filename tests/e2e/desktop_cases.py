@@ -1,0 +1,251 @@
+#!/usr/bin/python3
+'''End-to-end cases of what a first-time user meets on the common X11 window
+managers (openbox, xfwm4, metacity, fluxbox, i3): where the focus goes, when the
+drop-down closes, what the window is called and where it sits, what is refused
+before a restart runs, and what a screen reader can name. Each case runs under
+each window manager it names, as CASE.WM:
+
+    desktop_cases.py CASE.WM BIN_DIR SOURCE_DIR OUTPUT_DIR
+    desktop_cases.py --list      (the cases, one a line, for CMake)
+'''
+
+import json
+import os
+import re
+import subprocess
+import sys
+
+sys.dont_write_bytecode = True  # nothing written into the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from harness import (CONFIRM_CAPTION, DONE_CAPTION, PICKER_RECT, PICKER_TEXT, check, run_cases,  # noqa: E402
+                     wait_for)
+from e2e_cases import (OFFICE_ROW, TOM_AND_JERRY_ROW, choose_row_by_keyboard, choose_row_by_mouse,  # noqa: E402
+                       close_message_box, open_picker_by_keyboard, open_picker_by_mouse, password_bullets,
+                       picker_text_pixels, runner_entries, start, type_password)
+from harness import RESTART_BUTTON  # noqa: E402
+
+ALL_WINDOW_MANAGERS = ('openbox', 'xfwm4', 'metacity', 'fluxbox', 'i3')
+OTHER_PROGRAM = 'another-program'
+
+
+def picker_text(case, program):
+    '''The picker's text part as pixels, to compare before and after.'''
+    x, y, w, h = PICKER_RECT
+    return case.desktop.pixels(program.main, (x + 3, y + 3, w - 30, h - 6))
+
+
+def on_desktop(case, wm, scenario='default.json'):
+    '''The window manager, the simulated Wi-Fi and the program's window, up and
+    taking input.'''
+    case.desktop.start_window_manager(wm)
+    sim = case.sim(scenario)
+    program = case.program()
+    start(case, program, sim)
+    return sim, program
+
+
+class OtherProgram:
+    '''Another program's window at the top right of the screen: xev, which writes
+    every key it receives and every focus it gains to its output.'''
+
+    def __init__(self, case):
+        self.output_path = os.path.join(case.workdir, 'other-program.out')
+        self.process = subprocess.Popen(
+            ['xev', '-geometry', '200x150+800+20', '-name', OTHER_PROGRAM, '-event', 'keyboard', '-event', 'focus'],
+            env=case.desktop.env, stdin=subprocess.DEVNULL, stdout=open(self.output_path, 'w'),
+            stderr=subprocess.STDOUT)
+        case._cleanup.append(self.process.kill)
+        self.window = case.desktop.wait_window_named(OTHER_PROGRAM)
+
+    def keys_received(self):
+        with open(self.output_path, encoding='utf-8', errors='replace') as output:
+            return output.read().count('KeyPress event')
+
+
+# Saves passwords the way the program does, through its own store library, in a
+# process of its own with the program's configuration folder. The passwords come on
+# standard input: a command line is readable by every process.
+SAVE_PASSWORDS = '''
+import ctypes, json, sys
+class Settings(ctypes.Structure):
+    _fields_ = [('keyString', ctypes.c_char_p), ('rootKey', ctypes.c_uint32), ('subKeyPath', ctypes.c_char_p),
+                ('valueName', ctypes.c_char_p)]
+library = ctypes.CDLL(sys.argv[1])
+for ssid, password in json.load(sys.stdin).items():
+    settings = Settings(b'Pivot_Gate', 0x80000001, b'SOFTWARE\\\\Tolvane\\\\Crypto SSID List', ssid.encode())
+    handle = library.cryptoOpenRegistry(ctypes.byref(settings))
+    assert handle and library.cryptoWriteRegistry(handle, password.encode()), ssid
+    library.cryptoCloseRegistry(handle)
+'''
+
+
+def save_passwords(program, passwords):
+    env = {'PATH': os.environ.get('PATH', '/usr/bin:/bin'), 'HOME': program.home,
+           'XDG_CONFIG_HOME': program.config_home, 'XDG_RUNTIME_DIR': program.runtime}
+    result = subprocess.run(['/usr/bin/python3', '-c', SAVE_PASSWORDS, os.path.join(program.folder, 'libCryptoReg.so')],
+                            input=json.dumps(passwords), env=env, capture_output=True, text=True, timeout=60)
+    check(result.returncode == 0, f'saving the passwords failed: {result.stderr.strip()}')
+
+
+def wait_list_closed(case, program, what):
+    wait_for(lambda: program.drop_list() is None, 10, f'the drop-down to close after {what}')
+
+
+# ----- the cases
+
+# The default scenario's first row (the first network chosen at start-up).
+HOME_ROW = 0
+
+
+def password_follows_pick(case, wm):
+    '''Picking another network, by mouse or by keyboard, shows that network's saved
+    password in the password field at once: as many bullets as it has, none when
+    nothing is saved, with the focus still in the picker.'''
+    case.desktop.start_window_manager(wm)
+    sim = case.sim('default.json')
+    program = case.program()
+    saved = {'Office-5G': 'eight888', 'Tom&Jerry 100%': 'twelve-chars'}
+    save_passwords(program, saved)
+    start(case, program, sim)
+    picks = [
+        ('Tom&Jerry 100%', TOM_AND_JERRY_ROW, 'mouse'),
+        ('Office-5G', OFFICE_ROW, 'keyboard'),
+        ('Home', HOME_ROW, 'mouse'),
+        ('Tom&Jerry 100%', TOM_AND_JERRY_ROW, 'keyboard'),
+    ]
+    for ssid, row, how in picks:
+        case.step(f'pick {ssid} by {how}')
+        if how == 'mouse':
+            choose_row_by_mouse(case, program, open_picker_by_mouse(case, program), row)
+        else:
+            case.desktop.click(program.main, (PICKER_RECT[0] + 60, PICKER_RECT[1] + PICKER_RECT[3] // 2))
+            choose_row_by_keyboard(case, program, open_picker_by_keyboard(case, program, 'F4'), row)
+        expected = len(saved.get(ssid, ''))
+        wait_for(lambda: password_bullets(case, program) == expected, 5,
+                 f'{expected} bullets for {ssid} in the password field (it shows {password_bullets(case, program)})')
+
+
+def focus_stays_elsewhere(case, wm):
+    '''A click on another program's window while the drop-down is open closes the
+    drop-down and leaves that program active: what is typed next goes there, not
+    into the picker.'''
+    other = OtherProgram(case)
+    _, program = on_desktop(case, wm)
+    open_picker_by_mouse(case, program)
+    case.desktop.click(other.window, (100, 75))
+    wait_list_closed(case, program, 'a click on another program')
+    wait_for(lambda: case.desktop.focused() == other.window, 10, 'the clicked program to have the focus')
+    shown = picker_text(case, program)
+    case.desktop.type('zzz')
+    wait_for(lambda: other.keys_received() >= 3, 10, 'the typed keys to reach the clicked program')
+    check(case.desktop.focused() == other.window, 'the focus went back to the program after the click elsewhere')
+    check(picker_text(case, program) == shown, 'the keys typed into another program changed the picker\'s text')
+
+
+# Window managers that take the focus to the desktop on a click on its background;
+# the others leave it where it was.
+UNFOCUS_ON_BACKGROUND_CLICK = ('openbox', 'xfwm4')
+
+
+def list_closes_on_click_outside(case, wm):
+    '''The drop-down closes on a click on the desktop's background (and on fluxbox
+    on its taskbar), as a pop-up does. Where the window manager leaves the focus
+    alone on such a click the window keeps it, in the picker; where it takes the
+    focus to the desktop, no window of the program holds it.'''
+    _, program = on_desktop(case, wm)
+    places = [('the desktop background', (1000, 400))]
+    if wm == 'fluxbox':
+        places.append(('the taskbar\'s clock', (180, 760)))
+    for what, (x, y) in places:
+        case.step(f'a click on {what}')
+        open_picker_by_mouse(case, program)
+        case.desktop.xdotool('mousemove', x, y)
+        case.desktop.xdotool('click', 1)
+        wait_list_closed(case, program, f'a click on {what}')
+        if wm in UNFOCUS_ON_BACKGROUND_CLICK and what == 'the desktop background':
+            wait_for(lambda: case.desktop.focused() not in case.desktop.program_windows(), 10,
+                     'the focus to leave the program as the window manager moves it to the desktop')
+            continue
+        wait_for(lambda: case.desktop.focused() == program.main, 10, 'the focus back in the window')
+        # Typed text lands in the picker again: its text changes.
+        before = picker_text_pixels(case, program)
+        case.desktop.type('W')
+        wait_for(lambda: picker_text_pixels(case, program) != before, 10, 'the typed letter in the picker')
+        case.desktop.key('BackSpace')
+
+
+def window_title_and_drop_down_place(case, wm):
+    '''The window is called by the program's name and its interface's description;
+    the drop-down opens right under the picker and is no window of its own in the
+    taskbar (the window manager's list of client windows).'''
+    _, program = on_desktop(case, wm)
+    desktop = case.desktop
+    names = desktop._run(['xprop', '-id', str(program.main), 'WM_NAME', '_NET_WM_NAME']).stdout
+    for prop in ('WM_NAME', '_NET_WM_NAME'):
+        check(re.search(rf'^{prop}\(\w+\) = "Tolvane - \S', names, re.M),
+              f'{prop} does not name the window "Tolvane - <interface>": {names!r}')
+    drop_list = open_picker_by_mouse(case, program)
+    main = desktop.info(program.main)
+    info = desktop.info(drop_list)
+    expected = (main['x'] + PICKER_RECT[0], main['y'] + PICKER_RECT[1] + PICKER_RECT[3])
+    check((info['x'], info['y']) == expected,
+          f'the drop-down opened at {info["x"]},{info["y"]}, not right under the picker at {expected[0]},{expected[1]}')
+    listed = desktop._run(['xprop', '-root', '_NET_CLIENT_LIST']).stdout
+    clients = [int(found, 16) for found in re.findall(r'0x[0-9a-f]+', listed)]
+    check(drop_list not in clients, f'the drop-down is a taskbar window of its own: {listed.strip()}')
+    check(program.main in clients, f'the main window is not in the taskbar: {listed.strip()}')
+
+
+def refused_before_running(case, wm):
+    '''An SSID longer than 32 bytes, an empty SSID and a key the chosen network's
+    security cannot take are refused with a short message that fits the screen:
+    no confirmation, no command, and what was typed stays.'''
+    _, program = on_desktop(case, wm)
+    desktop = case.desktop
+    attempts = [
+        ('a 40-character SSID', 'S' * 40, 'password1'),
+        ('an empty SSID', '', 'password1'),
+        ('a 5-character key for a WPA network', 'Office-5G', 'short'),
+    ]
+    for what, ssid, key in attempts:
+        case.step(what)
+        desktop.click(program.main, PICKER_TEXT)
+        desktop.key('ctrl+a', 'BackSpace')
+        if ssid:
+            desktop.type(ssid)
+            desktop.key('End')
+        type_password(case, program, key)
+        shown = picker_text(case, program)
+        desktop.click(program.main, RESTART_BUTTON)
+        box = desktop.wait_window_named(DONE_CAPTION)
+        info = desktop.info(box)
+        check(info['x'] >= 0 and info['x'] + info['width'] <= 1024, f'the message for {what} is cut off: {info}')
+        check(desktop.window_named(CONFIRM_CAPTION) is None, f'{what} was asked to be confirmed')
+        close_message_box(case, box)
+        check(runner_entries(program.log_text()) == 0, f'a command ran for {what}')
+        check(password_bullets(case, program) == len(key), f'the typed key was lost after the message for {what}')
+        check(picker_text(case, program) == shown, f'the typed SSID changed after the message for {what}')
+
+
+# Each case with the window managers it runs under.
+CASE_TABLE = {
+    'refused_before_running': (refused_before_running, ('openbox',)),
+    'password_follows_pick': (password_follows_pick, ('openbox', 'xfwm4')),
+    'focus_stays_elsewhere': (focus_stays_elsewhere, ALL_WINDOW_MANAGERS),
+    'list_closes_on_click_outside': (list_closes_on_click_outside, ALL_WINDOW_MANAGERS),
+    'window_title_and_drop_down_place': (window_title_and_drop_down_place, ('fluxbox', 'i3')),
+}
+
+
+def _bind(function, wm):
+    return lambda case: function(case, wm)
+
+
+CASES = {f'{name}.{wm}': _bind(function, wm) for name, (function, wms) in CASE_TABLE.items() for wm in wms}
+
+if __name__ == '__main__':
+    if sys.argv[1:] == ['--list']:
+        print('\n'.join(CASES))
+    else:
+        run_cases(CASES, sys.argv)
