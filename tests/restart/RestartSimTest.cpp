@@ -140,8 +140,10 @@ TEST(RestartAgainstSimulation, ReconnectsWithTheTypedKeyAndRemembersIt) {
               "typed $(key) \\\" 100%");
     EXPECT_TRUE(cafe.value("connection").toObject().value("autoconnect").toBool());
     ASSERT_EQ(window.activeAfterStep.size(), 7u);
-    EXPECT_EQ(window.activeAfterStep[0], "");       // disconnected
-    EXPECT_EQ(window.activeAfterStep[2], "Office"); // the radio's restart brings back the last one
+    EXPECT_EQ(window.activeAfterStep[0], ""); // disconnected
+    // Step 1's disconnect is a user's: as on the real daemon, the radio's restart does not
+    // bring the last one back; only step 5's activation does away with it.
+    EXPECT_EQ(window.activeAfterStep[2], "");
     EXPECT_EQ(window.activeAfterStep[4], "Cafe \"Blue\" 100%"); // connected with the typed key
     EXPECT_EQ(window.activeAfterStep[5], "");                   // radio off
     // Radio on: the chosen network, now the latest and set to connect automatically,
