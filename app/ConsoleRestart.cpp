@@ -4,6 +4,7 @@
 #include "app/ProgramOptions.h"
 #include "app/SingleInstance.h"
 #include "base/Wipe.h"
+#include "log/Log.h"
 #include "log/LogFile.h"
 #include "nm/NmClient.h"
 #include "process/HiddenCommand.h"
@@ -40,6 +41,11 @@ int CConsoleRestart::Run() {
     CSingleInstance instance;
     if (!instance.Claim())
         return Refuse(kExitBusy, "Tolvane is already running (its window or another restart)");
+    // A window started meanwhile asks for ours to be raised, and ends: there is none to
+    // raise, but the run should show that someone tried.
+    instance.SetRaiseHandler([] {
+        LogInfo("Another start of Tolvane found this restart from the command line running and ended\n");
+    });
 
     // Taken before the inventory, so that someone at a terminal types it while the
     // scan runs rather than after it.

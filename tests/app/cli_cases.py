@@ -466,6 +466,32 @@ def refused_while_window_runs(case):
     close_window(case, window)
 
 
+def window_start_during_restart(case):
+    '''A window started while a restart from the command line runs does not open: it
+    ends at once, the restart goes on to its end, and its log says someone tried.'''
+    sim = case.sim('default.json')
+    program = case.program()
+    restart = launch(program, sim, ['--restart', OFFICE, '--key-stdin'], TYPED_KEY)
+    restart_out = program.stdout_path
+    wait_for(lambda: 'Step 1/7' in open(restart_out, encoding='utf-8').read(), 60, 'the first step')
+    program.start(sim.address)
+    window = program.process
+    try:
+        code = window.wait(30)
+    except subprocess.TimeoutExpired:
+        code = None
+    check(code == 0, f'the window start did not end by itself (exit {code})')
+    check(program.find_main() is None, 'a main window opened')
+    program.process = None
+    program.stdout_path = restart_out
+    result = finish(program, restart)
+    check(result.code == 0, f'the restart:\n{result}')
+    check(result.out.splitlines()[-1] == f'「{OFFICE}」に接続しました。', f'the restart:\n{result}')
+    log = program.log_text()
+    check('[INFO]: Another start of Tolvane found this restart from the command line running and ended' in log,
+          f'the log does not show the window start:\n{log[-1500:]}')
+
+
 CONSOLE_CASES = {name: (lambda case, name=name: run_row(case, name)) for name in ROWS}
 CONSOLE_CASES.update({
     'saved_key_recalled': saved_key_recalled,
@@ -476,6 +502,7 @@ CONSOLE_CASES.update({
 WINDOW_CASES = {
     'same_log_as_window': same_log_as_window,
     'refused_while_window_runs': refused_while_window_runs,
+    'window_start_during_restart': window_start_during_restart,
 }
 
 if __name__ == '__main__':
