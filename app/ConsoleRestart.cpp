@@ -3,6 +3,7 @@
 #include "app/KeyInput.h"
 #include "app/ProgramOptions.h"
 #include "app/SingleInstance.h"
+#include "base/EscapeText.h"
 #include "base/Wipe.h"
 #include "log/Log.h"
 #include "log/LogFile.h"
@@ -13,7 +14,6 @@
 #include "restart/RestartController.h"
 #include "standins/NetshCommands.h"
 #include "store/PasswordStore.h"
-#include "wlan/SsidText.h"
 #include "wlan/WlanInventory.h"
 
 #include <QByteArray>
@@ -25,7 +25,7 @@ namespace {
 // A line for the terminal and the log alike: an SSID inside it can neither break the
 // line nor send the terminal control sequences.
 std::string Printable(std::string_view text) {
-    return EscapeSsid(text);
+    return EscapeText(text);
 }
 
 } // namespace
