@@ -123,8 +123,8 @@ int CConsoleRestart::Run() {
         return kExitRefused;
     if (view.EndedWith() != CConsoleRestartView::Ending::Information)
         return kExitNotBack;
-    const std::optional<Connectivity> internet = checker.Answer();
-    if (!internet || *internet == Connectivity::Full || *internet == Connectivity::Unknown)
+    const std::optional<nm::Connectivity> internet = checker.Answer();
+    if (!internet || *internet == nm::Connectivity::Full || *internet == nm::Connectivity::Unknown)
         return kExitBack;
     return kExitNotBack;
 }

@@ -125,6 +125,9 @@ class CConnectivityWatch : public IConnectionChecker {
 public:
     explicit CConnectivityWatch(IConnectionChecker& checker) : m_checker(checker) {}
 
+    void BeginCheck(std::chrono::milliseconds limit) override { m_checker.BeginCheck(limit); }
+    void EndCheck() override { m_checker.EndCheck(); }
+
     std::optional<WifiLink> WaitForNetwork(const std::string& ssid, const std::string& interfaceName,
                                            std::chrono::milliseconds limit) override {
         return m_checker.WaitForNetwork(ssid, interfaceName, limit);
@@ -135,15 +138,15 @@ public:
     bool Activate(const std::string& ssid, const std::string& interfaceName) override {
         return m_checker.Activate(ssid, interfaceName);
     }
-    Connectivity CheckConnectivity() override {
+    nm::Connectivity CheckConnectivity() override {
         m_connectivity = m_checker.CheckConnectivity();
         return *m_connectivity;
     }
 
     // None when the check was not made (the network did not come back).
-    std::optional<Connectivity> Answer() const { return m_connectivity; }
+    std::optional<nm::Connectivity> Answer() const { return m_connectivity; }
 
 private:
     IConnectionChecker& m_checker;
-    std::optional<Connectivity> m_connectivity;
+    std::optional<nm::Connectivity> m_connectivity;
 };
