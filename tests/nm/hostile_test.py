@@ -140,7 +140,8 @@ def misshapen(method, path, got, expected):
             f'"{expected}"; the answer was ignored')
 
 
-SILENT_DEVICES = '[ERROR]: NetworkManager did not answer GetAll for 10 of 10 objects within 4 seconds; they were skipped'
+SILENT_DEVICES = ('[ERROR]: NetworkManager did not answer GetAll for 10 of 10 objects within 4 seconds; '
+                  'they were skipped')
 CUT_DEVICES = '[ERROR]: NetworkManager listed 100000 devices; the first 256 were read and the rest skipped'
 MANAGER = '/org/freedesktop/NetworkManager'
 
