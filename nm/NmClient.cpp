@@ -12,6 +12,7 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
 
 #include <algorithm>
@@ -45,6 +46,15 @@ constexpr milliseconds kReplyGrace{500};
 QString Seconds(milliseconds duration) {
     const auto seconds = (duration.count() + 999) / 1000;
     return QStringLiteral("%1 second%2").arg(seconds).arg(QLatin1String(seconds == 1 ? "" : "s"));
+}
+
+// Standard error, not the log: the log's format is fixed, and a trace of which call
+// failed is what tells a broken NetworkManager from a refusal. Every piece is the bus's
+// word, escaped as for the log: a terminal shows it too.
+void Trace(const QString& method, const QString& path, const QDBusError& error) {
+    DebugOutput("NetworkManager %s on %s failed: %s: %s\n", method.toUtf8().constData(),
+                EscapeText(path.toStdString()).c_str(), EscapeText(error.name().toStdString()).c_str(),
+                EscapeText(error.message().toStdString()).c_str());
 }
 
 QDBusMessage ErrorReply(QDBusError::ErrorType type, const QString& text) {
@@ -101,12 +111,7 @@ void CNmClient::Report(const QString& line) const {
 
 void CNmClient::Failed(const QString& method, const QString& path, const QDBusError& error) const {
     m_lastError = error;
-    // Standard error, not the log: the log's format is fixed, and a trace of which call
-    // failed is what tells a broken NetworkManager from a refusal.
-    // Every piece is the bus's word, escaped as for the log: a terminal shows it too.
-    DebugOutput("NetworkManager %s on %s failed: %s: %s\n", method.toUtf8().constData(),
-                EscapeText(path.toStdString()).c_str(), EscapeText(error.name().toStdString()).c_str(),
-                EscapeText(error.message().toStdString()).c_str());
+    Trace(method, path, error);
 }
 
 QString CNmClient::LastReason() const {
@@ -595,6 +600,47 @@ std::optional<nm::Connectivity> CNmClient::CheckConnectivity() const {
     if (!reply)
         return std::nullopt;
     return nm::ConnectivityFromNumber(reply->arguments().first().toUInt());
+}
+
+void CNmClient::RequestScan(const QString& devicePath, QObject* context,
+                            std::function<void(const QDBusError&)> done) {
+    const Request request{devicePath,
+                          nm::kWirelessInterface,
+                          QStringLiteral("RequestScan"),
+                          {QVariant::fromValue(QVariantMap())},
+                          ""};
+    if (!m_bus.isConnected()) {
+        const QDBusError gone(QDBusError::Disconnected, QStringLiteral("the system bus is not reachable"));
+        Failed(request.method, request.path, gone);
+        done(gone);
+        return;
+    }
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(nm::kService, request.path, request.interfaceName, request.method);
+    call.setArguments(request.arguments);
+    // Bounded like every other call: a NetworkManager that never answers has refused.
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, kCallTimeoutMs), context);
+    // The client may be gone when the answer comes; `context` keeps what the answer needs.
+    QObject::connect(
+        watcher, &QDBusPendingCallWatcher::finished, context,
+        [request, done = std::move(done)](QDBusPendingCallWatcher* finished) {
+            finished->deleteLater();
+            const QDBusMessage reply = finished->reply();
+            QDBusError error;
+            if (reply.type() != QDBusMessage::ReplyMessage)
+                error = QDBusError(reply);
+            else if (!reply.signature().isEmpty())
+                error = QDBusError(
+                    QDBusError::InvalidSignature,
+                    QStringLiteral("the reply has signature \"%1\", not \"\"").arg(reply.signature()));
+            if (error.isValid())
+                Trace(request.method, request.path, error);
+            done(error);
+        });
+}
+
+QDBusServiceWatcher* CNmClient::WatchService(QObject* parent) const {
+    return new QDBusServiceWatcher(nm::kService, m_bus, QDBusServiceWatcher::WatchForOwnerChange, parent);
 }
 
 bool CNmClient::Listen(const QString& path, const QString& interfaceName, const QString& name,

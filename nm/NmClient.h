@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+class QDBusServiceWatcher;
 class QObject;
 
 // The one client of NetworkManager's D-Bus API, for the inventory, the restart's result
@@ -124,6 +125,15 @@ public:
     bool ActivateConnection(const QString& connectionPath, const QString& devicePath) const;
     // The connectivity after NetworkManager has checked anew.
     std::optional<nm::Connectivity> CheckConnectivity() const;
+
+    // Asks a Wi-Fi device for a scan and returns at once. `done` is called later on the
+    // calling thread, while `context` lives, with the refusal: an invalid QDBusError
+    // when NetworkManager took the request.
+    void RequestScan(const QString& devicePath, QObject* context,
+                     std::function<void(const QDBusError&)> done);
+    // A watcher, owned by `parent`, of NetworkManager's name on the bus changing owner:
+    // NetworkManager leaving or coming back.
+    QDBusServiceWatcher* WatchService(QObject* parent) const;
 
     // Calls `slot` of `receiver` for each signal `name` of `interfaceName` that
     // NetworkManager sends from `path` (empty: from any object). False when the bus is

@@ -17,10 +17,9 @@ import time
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from harness import DONE_CAPTION, MAIN_SIZE, check, run_cases, wait_for  # noqa: E402
+from harness import CONFIRM_OK, DONE_CAPTION, MAIN_SIZE, check, run_cases, wait_for  # noqa: E402
 from e2e_cases import (OFFICE_ROW, choose_row_by_keyboard, close_message_box, close_window,  # noqa: E402
                        open_picker_by_keyboard, press_restart, start, type_password)
-from harness import CONFIRM_OK  # noqa: E402
 from startup_cases import clipboard_text, skin_share  # noqa: E402
 
 TYPED_KEY = 'office-key-42'
@@ -168,7 +167,8 @@ def bus_gone_during_restart(case, commands_before):
     check(f'「{OFFICE}」に接続できませんでした。' in text, f'the final box says:\n{text}')
     close_message_box(case, box)
     log = program.this_run_log()
-    check(f'is not connected to SSID[{OFFICE}]' in log, f'the log lacks the check\'s not-connected line:\n{log[-1500:]}')
+    check(f'is not connected to SSID[{OFFICE}]' in log,
+          f'the log lacks the check\'s not-connected line:\n{log[-1500:]}')
     check(commands_run(log) == 7, f'{commands_run(log)} of the seven commands were logged')
     check('pending != NULL' not in program.outputs(), 'the bus library complained of a call after the bus went')
     close_window(case, program)

@@ -126,7 +126,9 @@ SURVEY_BOUND_S = 15
 CHECK_BOUND_S = 40
 # What a busy machine adds to a bound: starting the process, reading the log.
 SLACK_S = 5
-BOUNDS_MAX_RSS_KB = 200 * 1024
+# AddressSanitizer's redzones and quarantine roughly treble what a program holds; a
+# memory that grows without bound passes any such figure all the same.
+BOUNDS_MAX_RSS_KB = 200 * 1024 * (3 if 'ASAN_OPTIONS' in os.environ else 1)
 # A run that goes on past this has lost every bound; it is stopped and fails.
 RUN_LIMIT_S = 300
 RESTART_SSID = 'Home'
@@ -140,7 +142,8 @@ def misshapen(method, path, got, expected):
             f'"{expected}"; the answer was ignored')
 
 
-SILENT_DEVICES = '[ERROR]: NetworkManager did not answer GetAll for 10 of 10 objects within 4 seconds; they were skipped'
+SILENT_DEVICES = ('[ERROR]: NetworkManager did not answer GetAll for 10 of 10 objects within 4 seconds; '
+                  'they were skipped')
 CUT_DEVICES = '[ERROR]: NetworkManager listed 100000 devices; the first 256 were read and the rest skipped'
 MANAGER = '/org/freedesktop/NetworkManager'
 
