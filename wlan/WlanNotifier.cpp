@@ -1,6 +1,5 @@
 #include "wlan/WlanNotifier.h"
 
-#include "base/EscapeText.h"
 #include "log/Log.h"
 #include "nm/NmClient.h"
 #include "nm/NmTypes.h"
