@@ -24,6 +24,7 @@ from e2e_cases import (OFFICE_ROW, TOM_AND_JERRY_ROW, choose_row_by_keyboard, ch
                        close_message_box, open_picker_by_keyboard, open_picker_by_mouse, password_bullets,
                        picker_text_pixels, runner_entries, start, type_password)
 from harness import RESTART_BUTTON  # noqa: E402
+from store_keyring_cases import Session  # noqa: E402
 
 ALL_WINDOW_MANAGERS = ('openbox', 'xfwm4', 'metacity', 'fluxbox', 'i3')
 OTHER_PROGRAM = 'another-program'
@@ -86,6 +87,40 @@ def save_passwords(program, passwords):
     result = subprocess.run(['/usr/bin/python3', '-c', SAVE_PASSWORDS, os.path.join(program.folder, 'libCryptoReg.so')],
                             input=json.dumps(passwords), env=env, capture_output=True, text=True, timeout=60)
     check(result.returncode == 0, f'saving the passwords failed: {result.stderr.strip()}')
+
+
+class ScreenReaderBus:
+    '''A session bus of the case's own with the AT-SPI bus on it, as a desktop
+    with a screen reader has; the program started afterwards registers there.'''
+
+    def __init__(self, case):
+        self.session = Session(case)
+        self.env = dict(self.session.env, DISPLAY=case.desktop.display)
+        launcher = subprocess.Popen(['/usr/libexec/at-spi-bus-launcher', '--launch-immediately'], env=self.env,
+                                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                    stderr=open(os.path.join(case.workdir, 'at-spi.err'), 'wb'))
+        case._cleanup.append(launcher.kill)
+        wait_for(lambda: subprocess.run(['dbus-send', '--session', '--dest=org.a11y.Bus', '--print-reply',
+                                         '/org/a11y/bus', 'org.a11y.Bus.GetAddress'], env=self.env,
+                                        capture_output=True).returncode == 0, 20, 'the AT-SPI bus')
+        case.desktop.env.update(DBUS_SESSION_BUS_ADDRESS=self.session.address, QT_LINUX_ACCESSIBILITY_ALWAYS_ON='1')
+
+    def tree(self):
+        '''The program's accessibility tree (see atspi_tree.py), once it has its window.'''
+        def read():
+            result = subprocess.run(['/usr/bin/python3', os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                                      'atspi_tree.py'), 'tolvane'],
+                                    env=self.env, capture_output=True, text=True, timeout=60)
+            check(result.returncode == 0, f'reading the accessibility tree failed: {result.stderr[-800:]}')
+            found = json.loads(result.stdout)
+            return found[0] if found and found[0]['children'] else None
+        return wait_for(read, 20, 'the program in the accessibility tree', interval=0.5)
+
+
+def nodes(tree):
+    yield tree
+    for child in tree['children']:
+        yield from nodes(child)
 
 
 def wait_list_closed(case, program, what):
@@ -228,8 +263,52 @@ def refused_before_running(case, wm):
         check(picker_text(case, program) == shown, f'the typed SSID changed after the message for {what}')
 
 
+def screen_reader_names_every_control(case, wm):
+    '''Over AT-SPI, with the drop-down open: every focusable control has a name,
+    the fields are labelled by their labels, the picker is named for what it is,
+    the list's columns have their headings and the two rows of one SSID say which
+    is the saved profile and which the network in the air.'''
+    case.desktop.start_window_manager(wm)
+    reader = ScreenReaderBus(case)
+    sim = case.sim('default.json')
+    program = case.program()
+    start(case, program, sim)
+    open_picker_by_keyboard(case, program, 'F4')
+    tree = reader.tree()
+    everything = list(nodes(tree))
+    unnamed = [f'{n["role"]} (under {parent["role"]} "{parent["name"]}")'
+               for parent in everything for n in parent['children'] if n['focusable'] and not n['name'].strip()]
+    check(not unnamed, f'focusable controls without a name: {unnamed}')
+
+    def one(role, name):
+        found = [n for n in everything if n['role'] == role and n['name'] == name]
+        check(found, f'no {role} named "{name}" in the tree: '
+              f'{sorted({(n["role"], n["name"]) for n in everything if n["role"] != "table cell"})}')
+        return found[0]
+    window = next((n for n in tree['children'] if n['name'].startswith('Tolvane - ')), None)
+    check(window is not None, f'the main window is not named "Tolvane - ...": {[n["name"] for n in tree["children"]]}')
+    for name in ('バージョン情報', '最小化', '閉じる'):
+        one('push button', name)
+    picker = one('combo box', '再起動するWiFiのSSID')
+    check(picker['relations'].get('labelled-by') == ['再起動するWiFiのSSID：'],
+          f'the picker is not labelled by its label: {picker["relations"]}')
+    password = one('password text', 'パスワード')
+    check(password['relations'].get('labelled-by') == ['パスワード：'],
+          f'the password field is not labelled by its label: {password["relations"]}')
+    one('progress bar', '再起動の進み具合')
+    table = next((n for n in everything if 'column_headers' in n and n['name'] == '見えているネットワークの一覧'), None)
+    check(table is not None, 'the drop-down list is not in the tree as a named table')
+    check(table['column_headers'][:5] == ['SSID', 'BSS Network type', 'Signal', 'Security', 'Auth Algorithm'],
+          f'the list\'s column headers read {table["column_headers"]}')
+    home_cells = [n for n in nodes(table) if n['name'] == 'Home']
+    said = sorted({n['description'] for n in home_cells})
+    check(said == ['保存されたプロファイル', '電波で見つかったネットワーク'],
+          f'the rows of Home do not say which is the profile and which the network in the air: {said}')
+
+
 # Each case with the window managers it runs under.
 CASE_TABLE = {
+    'screen_reader_names_every_control': (screen_reader_names_every_control, ('openbox',)),
     'refused_before_running': (refused_before_running, ('openbox',)),
     'password_follows_pick': (password_follows_pick, ('openbox', 'xfwm4')),
     'focus_stays_elsewhere': (focus_stays_elsewhere, ALL_WINDOW_MANAGERS),

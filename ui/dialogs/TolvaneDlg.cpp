@@ -47,6 +47,18 @@ const Control& TemplateControl(ControlId id) {
     Q_UNREACHABLE();
 }
 
+// Whether a network's block of log lines names a saved profile: its "Profile Name"
+// line has a name after the colon.
+bool HasProfileName(const std::string& details) {
+    static const std::string kLine = "  Profile Name[";
+    const size_t at = details.find(kLine);
+    if (at == std::string::npos)
+        return false;
+    const size_t colon = details.find("]: ", at);
+    const size_t end = details.find('\n', at);
+    return colon != std::string::npos && colon + 3 < end && end != std::string::npos;
+}
+
 // Point sizes are meant for the screen's logical resolution, as the platform sizes
 // a font for the window's drawing context.
 int PixelHeightForPoints(const QWidget& widget, int tenthsOfAPoint) {
@@ -154,6 +166,7 @@ bool CTolvaneDlg::OnInitDialog() {
     m_starting = true;
     const CUserInputShutter shutter(*this);
     const bool surveyed = TakeWlanInventory();
+    DescribePickerRows();
     if (surveyed)
         MakeFirstSelection();
     m_starting = false;
@@ -242,6 +255,44 @@ void CTolvaneDlg::DoDataExchange() {
     qApp->installEventFilter(this);
 }
 
+void CTolvaneDlg::NameControls() {
+    // What a screen reader says of each control, in the window's own words. The
+    // labels are tied to their fields, so a field is also announced with its label.
+    setAccessibleDescription(QStringLiteral("Wi-Fiを再起動して、選んだネットワークにつなぎ直します。"));
+    m_ssidLabel.setBuddy(&m_ssidPicker);
+    m_passwordLabel.setBuddy(&m_passwordEdit);
+    m_ssidPicker.setAccessibleName(QStringLiteral("再起動するWiFiのSSID"));
+    m_ssidPicker.setAccessibleDescription(
+        QStringLiteral("一覧から選ぶか、SSIDを入力します。下矢印キーかF4キーで一覧を開きます。"));
+    m_ssidPicker.lineEdit()->setAccessibleName(QStringLiteral("SSID"));
+    m_passwordEdit.setAccessibleName(QStringLiteral("パスワード"));
+    m_passwordEdit.setAccessibleDescription(QStringLiteral("選んだネットワークのパスワードです。"));
+    m_restartButton.setAccessibleDescription(QStringLiteral("確認のあと、Wi-Fiを再起動します。"));
+    m_progress.setAccessibleName(QStringLiteral("再起動の進み具合"));
+    m_aboutButton.setAccessibleName(QStringLiteral("バージョン情報"));
+    m_minimizeButton.setAccessibleName(QStringLiteral("最小化"));
+    m_closeButton.setAccessibleName(QStringLiteral("閉じる"));
+    m_mailLink.setAccessibleDescription(QStringLiteral("メールを書きます。"));
+    m_homeLink.setAccessibleDescription(QStringLiteral("ホームページを開きます。"));
+    m_pPickerList->setAccessibleName(QStringLiteral("見えているネットワークの一覧"));
+}
+
+void CTolvaneDlg::DescribePickerRows() {
+    // An SSID usually has two rows, one for its saved profile and one as seen in the
+    // air, with the same texts: the description tells them apart. The rows follow the
+    // survey's records that have an SSID, in order; a record of a saved profile names it.
+    int row = 0;
+    for (const std::vector<NetworkRecord>& networks : m_networkLists) {
+        for (const NetworkRecord& network : networks) {
+            if (network.ssid.empty())
+                continue;
+            m_pPickerList->SetItemDescription(row++, HasProfileName(network.details)
+                                                         ? QStringLiteral("保存されたプロファイル")
+                                                         : QStringLiteral("電波で見つかったネットワーク"));
+        }
+    }
+}
+
 void CTolvaneDlg::SetUpWindow() {
     if (m_hWindowRegion)
         setMask(*m_hWindowRegion);
@@ -254,6 +305,7 @@ void CTolvaneDlg::SetUpWindow() {
     setWindowIcon(m_hIcon);
 
     ConfigureDropList(*m_pPickerList);
+    NameControls();
 
     const QColor transparent = MainResources::kTransparentColour;
     m_aboutButton.SetBitmaps(QImage(MainResources::kAboutBitmap), transparent);

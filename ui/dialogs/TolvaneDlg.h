@@ -77,6 +77,10 @@ protected:
     virtual bool OnInitDialog();
     void DoDataExchange();
     void SetUpWindow();
+    // Accessible names and descriptions, labels tied to their fields.
+    void NameControls();
+    // Tells the picker rows of one SSID apart for a screen reader.
+    void DescribePickerRows();
     // Returns false when the WLAN service could not be surveyed at all.
     bool TakeWlanInventory();
     void MakeFirstSelection();
