@@ -306,8 +306,44 @@ def screen_reader_names_every_control(case, wm):
           f'the rows of Home do not say which is the profile and which the network in the air: {said}')
 
 
+def completion_leaves_deletions_alone(case, wm):
+    '''Typing in the picker, read back over AT-SPI: an emptied field stays empty,
+    a deletion is not completed again, so "Office" can be typed while "Office-5G"
+    is the chosen entry, and the next typed character completes again.'''
+    case.desktop.start_window_manager(wm)
+    reader = ScreenReaderBus(case)
+    sim = case.sim('default.json')
+    program = case.program()
+    start(case, program, sim)
+    choose_row_by_keyboard(case, program, open_picker_by_keyboard(case, program, 'F4'), OFFICE_ROW)
+
+    def field_text():
+        fields = [n for n in nodes(reader.tree()) if n['role'] == 'text' and n['name'] == 'SSID']
+        check(len(fields) == 1, f'{len(fields)} SSID fields in the accessibility tree')
+        return fields[0].get('text')
+
+    def expect(text, what):
+        wait_for(lambda: field_text() == text, 10, f'"{text}" in the SSID field after {what} '
+                 f'(it holds "{field_text()}")', interval=0.3)
+    desktop = case.desktop
+    desktop.click(program.main, PICKER_TEXT)
+    desktop.key('ctrl+a', 'BackSpace')
+    expect('', 'emptying it')
+    desktop.type('Offic')
+    expect('Office-5G', 'typing "Offic"')
+    desktop.key('Delete')
+    expect('Offic', 'deleting the completed part')
+    desktop.type('e')
+    expect('Office-5G', 'typing one more character')
+    desktop.key('Delete')
+    expect('Office', 'deleting the completed part again')
+    desktop.key('BackSpace')
+    expect('Offic', 'BackSpace')
+
+
 # Each case with the window managers it runs under.
 CASE_TABLE = {
+    'completion_leaves_deletions_alone': (completion_leaves_deletions_alone, ('openbox',)),
     'screen_reader_names_every_control': (screen_reader_names_every_control, ('openbox',)),
     'refused_before_running': (refused_before_running, ('openbox',)),
     'password_follows_pick': (password_follows_pick, ('openbox', 'xfwm4')),
