@@ -18,7 +18,7 @@ import sys
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from harness import (CONFIRM_CAPTION, DONE_CAPTION, PICKER_RECT, PICKER_TEXT, check, run_cases,  # noqa: E402
+from harness import (CONFIRM_CAPTION, DONE_CAPTION, MAIN_SIZE, PICKER_RECT, PICKER_TEXT, check, run_cases,  # noqa: E402
                      wait_for)
 from e2e_cases import (OFFICE_ROW, TOM_AND_JERRY_ROW, choose_row_by_keyboard, choose_row_by_mouse,  # noqa: E402
                        close_message_box, open_picker_by_keyboard, open_picker_by_mouse, password_bullets,
@@ -341,8 +341,56 @@ def completion_leaves_deletions_alone(case, wm):
     expect('Offic', 'BackSpace')
 
 
+# A point of the window's own background: between the About and minimise buttons.
+BACKGROUND = (280, 8)
+
+
+def window_moves_and_stays_on_screen(case, wm):
+    '''A drag on the window's background moves it (it has no caption bar), and the
+    drop-down then opens under the picker where the window now is. Under openbox,
+    with the scale factors 1.5 and 2 on the 1024 x 768 screen, the window starts
+    inside the screen (at 2 it is wider than the screen and starts at its left edge).'''
+    _, program = on_desktop(case, wm)
+    desktop = case.desktop
+    before = desktop.info(program.main)
+    desktop.xdotool('mousemove', '--window', program.main, *BACKGROUND)
+    desktop.xdotool('mousedown', 1)
+    for step in range(1, 11):
+        desktop.xdotool('mousemove', before['x'] + BACKGROUND[0] - 12 * step, before['y'] + BACKGROUND[1] + 9 * step)
+    wait_for(lambda: desktop.info(program.main)['x'] <= before['x'] - 60, 10,
+             f'the window to follow the drag (it stays at {desktop.info(program.main)})')
+    desktop.xdotool('mouseup', 1)
+    moved = desktop.info(program.main)
+    check(moved['y'] > before['y'], f'the window moved to {moved} on a drag down and left from {before}')
+    drop_list = open_picker_by_keyboard(case, program, 'F4')
+    info = desktop.info(drop_list)
+    check((info['x'], info['y']) == (moved['x'] + PICKER_RECT[0], moved['y'] + PICKER_RECT[1] + PICKER_RECT[3]),
+          f'after the move the drop-down opened at {info["x"]},{info["y"]}, not under the picker')
+    if wm != 'openbox':
+        return
+    sim = case.sim('default.json')
+    for scale in ('1.5', '2'):
+        case.step(f'QT_SCALE_FACTOR={scale}')
+        program.kill()
+        desktop.env['QT_SCALE_FACTOR'] = scale
+        program.start(sim.address)
+
+        def main_window():
+            check(program.process.poll() is None, f'the program ended with {program.process.returncode}')
+            windows = [desktop.info(w) for w in desktop.program_windows()]
+            return max((w for w in windows if w and w['viewable']), key=lambda w: w['width'], default=None)
+        window = wait_for(main_window, 30, f'the main window at scale {scale}')
+        width = float(scale) * MAIN_SIZE[0]
+        check(abs(window['width'] - width) <= 4, f'at scale {scale} the window is {window["width"]} wide')
+        check(window['x'] >= 0 and window['y'] >= 0 and window['y'] + window['height'] <= 768,
+              f'at scale {scale} the window starts off the screen: {window}')
+        if width <= 1024:
+            check(window['x'] + window['width'] <= 1024, f'at scale {scale} the window reaches past the screen: {window}')
+
+
 # Each case with the window managers it runs under.
 CASE_TABLE = {
+    'window_moves_and_stays_on_screen': (window_moves_and_stays_on_screen, ALL_WINDOW_MANAGERS),
     'completion_leaves_deletions_alone': (completion_leaves_deletions_alone, ('openbox',)),
     'screen_reader_names_every_control': (screen_reader_names_every_control, ('openbox',)),
     'refused_before_running': (refused_before_running, ('openbox',)),

@@ -21,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QShortcut>
@@ -150,11 +151,46 @@ void CTolvaneDlg::PlaceOnScreen() {
     // A frameless window left for the window manager to place may be moved without
     // Qt hearing of it, and the drop-down and the dialogs are placed from where Qt
     // believes the window is. An explicit position is one both agree on.
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(0, 0), size());
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(PlacedWithin(QRect(QPoint(0, 0), size()), screen->availableGeometry()).topLeft());
+}
+
+QRect CTolvaneDlg::PlacedWithin(QRect window, const QRect& area) {
+    // Centred, but never beyond the area's edges (a panel, the screen's end): with a
+    // large scale factor the centred window began left of the screen and its About
+    // and close buttons could not be reached. A window larger than the area starts
+    // at its top-left corner, where the title and the fields begin; a drag on its
+    // background brings the rest into view.
+    window.moveCenter(area.center());
+    window.moveLeft(qMax(area.left(), qMin(window.left(), area.right() + 1 - window.width())));
+    window.moveTop(qMax(area.top(), qMin(window.top(), area.bottom() + 1 - window.height())));
+    return window;
+}
+
+void CTolvaneDlg::mousePressEvent(QMouseEvent* event) {
+    // A press here is on the window's own background (the controls take theirs):
+    // it moves the window, which has no caption bar to be dragged by.
+    if (event->button() != Qt::LeftButton) {
+        QDialog::mousePressEvent(event);
+        return;
     }
+    event->accept();
+    // The window manager moves it where it can (as by a caption bar, snapping and
+    // all); elsewhere the window follows the pointer itself.
+    if (windowHandle() && windowHandle()->startSystemMove())
+        return;
+    m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
+}
+
+void CTolvaneDlg::mouseMoveEvent(QMouseEvent* event) {
+    if (m_dragOffset && (event->buttons() & Qt::LeftButton))
+        move(event->globalPosition().toPoint() - *m_dragOffset);
+    QDialog::mouseMoveEvent(event);
+}
+
+void CTolvaneDlg::mouseReleaseEvent(QMouseEvent* event) {
+    m_dragOffset.reset();
+    QDialog::mouseReleaseEvent(event);
 }
 
 bool CTolvaneDlg::OnInitDialog() {

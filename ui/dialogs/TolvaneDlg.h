@@ -85,6 +85,8 @@ protected:
     bool TakeWlanInventory();
     void MakeFirstSelection();
     void PlaceOnScreen();
+    // Where the window goes in the screen's available area.
+    static QRect PlacedWithin(QRect window, const QRect& area);
     void ReleaseFocusBeforeDisabling(QWidget& control);
     // Why a restart with the picker's SSID and the password field's key cannot work;
     // none when it may run.
@@ -105,6 +107,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
 
@@ -136,4 +141,6 @@ protected:
     bool m_bFocusReleasedForRun = false; // a run's disabling took the focus from a control
     // From the window's showing until the first selection is done.
     bool m_starting = false;
+    // Where the pointer holds the window while it is dragged by the program itself.
+    std::optional<QPoint> m_dragOffset;
 };
