@@ -23,7 +23,8 @@ from harness import (CONFIRM_CAPTION, DONE_CAPTION, MAIN_SIZE, PICKER_RECT, PICK
 from e2e_cases import (OFFICE_ROW, TOM_AND_JERRY_ROW, choose_row_by_keyboard, choose_row_by_mouse,  # noqa: E402
                        close_message_box, open_picker_by_keyboard, open_picker_by_mouse, password_bullets,
                        picker_text_pixels, runner_entries, start, type_password)
-from harness import RESTART_BUTTON  # noqa: E402
+from harness import RESTART_BUTTON, WLAN_ERROR_CAPTION  # noqa: E402
+from e2e_cases import close_window as close_window_by_button  # noqa: E402
 from store_keyring_cases import Session  # noqa: E402
 
 ALL_WINDOW_MANAGERS = ('openbox', 'xfwm4', 'metacity', 'fluxbox', 'i3')
@@ -388,8 +389,49 @@ def window_moves_and_stays_on_screen(case, wm):
             check(window['x'] + window['width'] <= 1024, f'at scale {scale} the window reaches past the screen: {window}')
 
 
+def machine_state_told(case, wm):
+    '''What keeps Wi-Fi away is said in the user's terms, read over AT-SPI: with no
+    NetworkManager the error box keeps its line and says that NetworkManager is not
+    running; with no Wi-Fi interface, or with the radio off, the title line says so.'''
+    case.desktop.start_window_manager(wm)
+    reader = ScreenReaderBus(case)
+    with open(os.path.join(case.source_dir, 'sim', 'scenarios', 'default.json'), encoding='utf-8') as source:
+        default = json.load(source)
+    radio_off = json.loads(json.dumps(default))
+    radio_off['wireless_enabled'] = False
+    radio_off['devices'][0].pop('active', None)  # nothing can be active with the radio off
+    no_wifi = dict(default, devices=[])
+    program = case.program()
+
+    def labels():
+        return [n['name'] for n in nodes(reader.tree()) if n['role'] == 'label']
+
+    case.step('no NetworkManager')
+    sim = case.sim(case.scenario('no-nm.json', {'network_manager': False}))
+    program.start(sim.address)
+    box = case.desktop.wait_window_named(WLAN_ERROR_CAPTION, 30)
+    said = wait_for(lambda: [t for t in labels() if 'WlanOpenHandle' in t], 20, 'the error box in the tree')[0]
+    check('WlanOpenHandle failed with error: 1062' in said and 'NetworkManagerが動いていません' in said,
+          f'the error box says {said!r}')
+    close_message_box(case, box)
+    program.wait_main()
+    close_window_by_button(case, program)
+    sim.stop()
+
+    for what, scenario, expected in (('no Wi-Fi interface', no_wifi, 'Wi-Fiのインターフェイスが見つかりません'),
+                                      ('the radio off', radio_off, 'Wi-Fiがオフになっています')):
+        case.step(what)
+        sim = case.sim(case.scenario(f'{len(case.shots)}-{what}.json', scenario))
+        program.start(sim.address)
+        program.wait_main()
+        wait_for(lambda: any(expected in t for t in labels()), 30, f'the title line to say "{expected}"')
+        close_window_by_button(case, program)
+        sim.stop()
+
+
 # Each case with the window managers it runs under.
 CASE_TABLE = {
+    'machine_state_told': (machine_state_told, ('openbox',)),
     'window_moves_and_stays_on_screen': (window_moves_and_stays_on_screen, ALL_WINDOW_MANAGERS),
     'completion_leaves_deletions_alone': (completion_leaves_deletions_alone, ('openbox',)),
     'screen_reader_names_every_control': (screen_reader_names_every_control, ('openbox',)),

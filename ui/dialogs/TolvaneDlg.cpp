@@ -13,7 +13,9 @@
 #include "ui/dialogs/WindowRegion.h"
 #include "ui/picker/CComboListCtrlExt.h"
 #include "ui/picker/DropListLayout.h"
+#include "wlan/WlanApi.h"
 #include "wlan/WlanInventory.h"
+#include "wlan/WlanReasonCodes.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -27,6 +29,8 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QWindow>
+
+#include <cstdlib>
 
 namespace {
 
@@ -60,6 +64,18 @@ bool HasProfileName(const std::string& details) {
     return colon != std::string::npos && colon + 3 < end && end != std::string::npos;
 }
 
+// The reason code of a network's "Not connectable" line; 0 when it is connectable.
+uint32_t NotConnectableReason(const std::string& details) {
+    static const std::string kLine = "Not connectable WLAN_REASON_CODE value[";
+    const size_t at = details.find(kLine);
+    if (at == std::string::npos)
+        return 0;
+    const size_t colon = details.find("]: ", at);
+    if (colon == std::string::npos)
+        return 0;
+    return static_cast<uint32_t>(std::strtoul(details.c_str() + colon + 3, nullptr, 10));
+}
+
 // Point sizes are meant for the screen's logical resolution, as the platform sizes
 // a font for the window's drawing context.
 int PixelHeightForPoints(const QWidget& widget, int tenthsOfAPoint) {
@@ -83,7 +99,9 @@ QString CTolvaneDlg::WrappableText(const QString& text) {
             run = 0;
         }
         wrappable += c;
-        run = c.isSpace() ? 0 : run + 1;
+        // Japanese text may break between any two of its characters already.
+        const bool breaksAnyway = c.isSpace() || c.unicode() >= 0x2E80;
+        run = breaksAnyway ? 0 : run + 1;
     }
     return wrappable;
 }
@@ -203,6 +221,8 @@ bool CTolvaneDlg::OnInitDialog() {
     const CUserInputShutter shutter(*this);
     const bool surveyed = TakeWlanInventory();
     DescribePickerRows();
+    if (surveyed)
+        TellWhatKeepsWifiAway();
     if (surveyed)
         MakeFirstSelection();
     m_starting = false;
@@ -449,7 +469,38 @@ void CTolvaneDlg::SetPickerItemSsid(int row, const std::string& ssid) {
 }
 
 void CTolvaneDlg::ShowWlanErrorBox(const std::string& text) {
-    RunMessageBox(QMessageBox::NoIcon, QStringLiteral("WLAN error"), QString::fromStdString(text));
+    QString shown = QString::fromStdString(text);
+    // The service's error number is the platform's; the user is told in their terms
+    // what it means here: no NetworkManager answers on the system bus.
+    const std::string notRunning =
+        "WlanOpenHandle failed with error: " + std::to_string(kWlanErrorServiceNotActive);
+    if (text.rfind(notRunning, 0) == 0 &&
+        text.find_first_not_of('\n', notRunning.size()) == std::string::npos)
+        shown =
+            shown.trimmed() + QStringLiteral("\n\nNetworkManagerが動いていません。Wi-Fiの一覧を読めないため、"
+                                             "再起動もできません。NetworkManagerを起動してから、"
+                                             "もう一度お試しください。");
+    RunMessageBox(QMessageBox::NoIcon, QStringLiteral("WLAN error"), shown);
+}
+
+void CTolvaneDlg::TellWhatKeepsWifiAway() {
+    // The title line says so when there is nothing to restart onto: no Wi-Fi
+    // interface at all, or the radio switched off (every network seen is then not
+    // connectable for that reason).
+    if (m_networkLists.empty()) {
+        m_titleLabel.setText(QStringLiteral("Wi-Fiのインターフェイスが見つかりません"));
+        return;
+    }
+    bool seen = false;
+    for (const std::vector<NetworkRecord>& networks : m_networkLists) {
+        for (const NetworkRecord& network : networks) {
+            if (NotConnectableReason(network.details) != kWlanReasonRadioOff)
+                return;
+            seen = true;
+        }
+    }
+    if (seen)
+        m_titleLabel.setText(m_titleLabel.text() + QStringLiteral("：Wi-Fiがオフになっています"));
 }
 
 std::string CTolvaneDlg::SsidText() const {

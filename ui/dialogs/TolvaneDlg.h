@@ -84,6 +84,8 @@ protected:
     // Returns false when the WLAN service could not be surveyed at all.
     bool TakeWlanInventory();
     void MakeFirstSelection();
+    // Says in the title line what keeps Wi-Fi away: no interface, the radio off.
+    void TellWhatKeepsWifiAway();
     void PlaceOnScreen();
     // Where the window goes in the screen's available area.
     static QRect PlacedWithin(QRect window, const QRect& area);
