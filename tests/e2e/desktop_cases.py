@@ -18,12 +18,14 @@ import sys
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from harness import (CONFIRM_CAPTION, DONE_CAPTION, PICKER_RECT, PICKER_TEXT, check, run_cases,  # noqa: E402
+from harness import (CONFIRM_CAPTION, DONE_CAPTION, MAIN_SIZE, PICKER_RECT, PICKER_TEXT, check, run_cases,  # noqa: E402
                      wait_for)
 from e2e_cases import (OFFICE_ROW, TOM_AND_JERRY_ROW, choose_row_by_keyboard, choose_row_by_mouse,  # noqa: E402
                        close_message_box, open_picker_by_keyboard, open_picker_by_mouse, password_bullets,
                        picker_text_pixels, runner_entries, start, type_password)
-from harness import RESTART_BUTTON  # noqa: E402
+from harness import RESTART_BUTTON, WLAN_ERROR_CAPTION  # noqa: E402
+from e2e_cases import close_window as close_window_by_button  # noqa: E402
+from store_keyring_cases import Session  # noqa: E402
 
 ALL_WINDOW_MANAGERS = ('openbox', 'xfwm4', 'metacity', 'fluxbox', 'i3')
 OTHER_PROGRAM = 'another-program'
@@ -86,6 +88,40 @@ def save_passwords(program, passwords):
     result = subprocess.run(['/usr/bin/python3', '-c', SAVE_PASSWORDS, os.path.join(program.folder, 'libCryptoReg.so')],
                             input=json.dumps(passwords), env=env, capture_output=True, text=True, timeout=60)
     check(result.returncode == 0, f'saving the passwords failed: {result.stderr.strip()}')
+
+
+class ScreenReaderBus:
+    '''A session bus of the case's own with the AT-SPI bus on it, as a desktop
+    with a screen reader has; the program started afterwards registers there.'''
+
+    def __init__(self, case):
+        self.session = Session(case)
+        self.env = dict(self.session.env, DISPLAY=case.desktop.display)
+        launcher = subprocess.Popen(['/usr/libexec/at-spi-bus-launcher', '--launch-immediately'], env=self.env,
+                                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                    stderr=open(os.path.join(case.workdir, 'at-spi.err'), 'wb'))
+        case._cleanup.append(launcher.kill)
+        wait_for(lambda: subprocess.run(['dbus-send', '--session', '--dest=org.a11y.Bus', '--print-reply',
+                                         '/org/a11y/bus', 'org.a11y.Bus.GetAddress'], env=self.env,
+                                        capture_output=True).returncode == 0, 20, 'the AT-SPI bus')
+        case.desktop.env.update(DBUS_SESSION_BUS_ADDRESS=self.session.address, QT_LINUX_ACCESSIBILITY_ALWAYS_ON='1')
+
+    def tree(self):
+        '''The program's accessibility tree (see atspi_tree.py), once it has its window.'''
+        def read():
+            result = subprocess.run(['/usr/bin/python3', os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                                      'atspi_tree.py'), 'tolvane'],
+                                    env=self.env, capture_output=True, text=True, timeout=60)
+            check(result.returncode == 0, f'reading the accessibility tree failed: {result.stderr[-800:]}')
+            found = json.loads(result.stdout)
+            return found[0] if found and found[0]['children'] else None
+        return wait_for(read, 20, 'the program in the accessibility tree', interval=0.5)
+
+
+def nodes(tree):
+    yield tree
+    for child in tree['children']:
+        yield from nodes(child)
 
 
 def wait_list_closed(case, program, what):
@@ -228,8 +264,177 @@ def refused_before_running(case, wm):
         check(picker_text(case, program) == shown, f'the typed SSID changed after the message for {what}')
 
 
+def screen_reader_names_every_control(case, wm):
+    '''Over AT-SPI, with the drop-down open: every focusable control has a name,
+    the fields are labelled by their labels, the picker is named for what it is,
+    the list's columns have their headings and the two rows of one SSID say which
+    is the saved profile and which the network in the air.'''
+    case.desktop.start_window_manager(wm)
+    reader = ScreenReaderBus(case)
+    sim = case.sim('default.json')
+    program = case.program()
+    start(case, program, sim)
+    open_picker_by_keyboard(case, program, 'F4')
+    tree = reader.tree()
+    everything = list(nodes(tree))
+    unnamed = [f'{n["role"]} (under {parent["role"]} "{parent["name"]}")'
+               for parent in everything for n in parent['children'] if n['focusable'] and not n['name'].strip()]
+    check(not unnamed, f'focusable controls without a name: {unnamed}')
+
+    def one(role, name):
+        found = [n for n in everything if n['role'] == role and n['name'] == name]
+        check(found, f'no {role} named "{name}" in the tree: '
+              f'{sorted({(n["role"], n["name"]) for n in everything if n["role"] != "table cell"})}')
+        return found[0]
+    window = next((n for n in tree['children'] if n['name'].startswith('Tolvane - ')), None)
+    check(window is not None, f'the main window is not named "Tolvane - ...": {[n["name"] for n in tree["children"]]}')
+    for name in ('バージョン情報', '最小化', '閉じる'):
+        one('push button', name)
+    picker = one('combo box', '再起動するWiFiのSSID')
+    check(picker['relations'].get('labelled-by') == ['再起動するWiFiのSSID：'],
+          f'the picker is not labelled by its label: {picker["relations"]}')
+    password = one('password text', 'パスワード')
+    check(password['relations'].get('labelled-by') == ['パスワード：'],
+          f'the password field is not labelled by its label: {password["relations"]}')
+    one('progress bar', '再起動の進み具合')
+    table = next((n for n in everything if 'column_headers' in n and n['name'] == '見えているネットワークの一覧'), None)
+    check(table is not None, 'the drop-down list is not in the tree as a named table')
+    check(table['column_headers'][:5] == ['SSID', 'BSS Network type', 'Signal', 'Security', 'Auth Algorithm'],
+          f'the list\'s column headers read {table["column_headers"]}')
+    home_cells = [n for n in nodes(table) if n['name'] == 'Home']
+    said = sorted({n['description'] for n in home_cells})
+    check(said == ['保存されたプロファイル', '電波で見つかったネットワーク'],
+          f'the rows of Home do not say which is the profile and which the network in the air: {said}')
+
+
+def completion_leaves_deletions_alone(case, wm):
+    '''Typing in the picker, read back over AT-SPI: an emptied field stays empty,
+    a deletion is not completed again, so "Office" can be typed while "Office-5G"
+    is the chosen entry, and the next typed character completes again.'''
+    case.desktop.start_window_manager(wm)
+    reader = ScreenReaderBus(case)
+    sim = case.sim('default.json')
+    program = case.program()
+    start(case, program, sim)
+    choose_row_by_keyboard(case, program, open_picker_by_keyboard(case, program, 'F4'), OFFICE_ROW)
+
+    def field_text():
+        fields = [n for n in nodes(reader.tree()) if n['role'] == 'text' and n['name'] == 'SSID']
+        check(len(fields) == 1, f'{len(fields)} SSID fields in the accessibility tree')
+        return fields[0].get('text')
+
+    def expect(text, what):
+        wait_for(lambda: field_text() == text, 10, f'"{text}" in the SSID field after {what} '
+                 f'(it holds "{field_text()}")', interval=0.3)
+    desktop = case.desktop
+    desktop.click(program.main, PICKER_TEXT)
+    desktop.key('ctrl+a', 'BackSpace')
+    expect('', 'emptying it')
+    desktop.type('Offic')
+    expect('Office-5G', 'typing "Offic"')
+    desktop.key('Delete')
+    expect('Offic', 'deleting the completed part')
+    desktop.type('e')
+    expect('Office-5G', 'typing one more character')
+    desktop.key('Delete')
+    expect('Office', 'deleting the completed part again')
+    desktop.key('BackSpace')
+    expect('Offic', 'BackSpace')
+
+
+# A point of the window's own background: between the About and minimise buttons.
+BACKGROUND = (280, 8)
+
+
+def window_moves_and_stays_on_screen(case, wm):
+    '''A drag on the window's background moves it (it has no caption bar), and the
+    drop-down then opens under the picker where the window now is. Under openbox,
+    with the scale factors 1.5 and 2 on the 1024 x 768 screen, the window starts
+    inside the screen (at 2 it is wider than the screen and starts at its left edge).'''
+    _, program = on_desktop(case, wm)
+    desktop = case.desktop
+    before = desktop.info(program.main)
+    desktop.xdotool('mousemove', '--window', program.main, *BACKGROUND)
+    desktop.xdotool('mousedown', 1)
+    for step in range(1, 11):
+        desktop.xdotool('mousemove', before['x'] + BACKGROUND[0] - 12 * step, before['y'] + BACKGROUND[1] + 9 * step)
+    wait_for(lambda: desktop.info(program.main)['x'] <= before['x'] - 60, 10,
+             f'the window to follow the drag (it stays at {desktop.info(program.main)})')
+    desktop.xdotool('mouseup', 1)
+    moved = desktop.info(program.main)
+    check(moved['y'] > before['y'], f'the window moved to {moved} on a drag down and left from {before}')
+    drop_list = open_picker_by_keyboard(case, program, 'F4')
+    info = desktop.info(drop_list)
+    check((info['x'], info['y']) == (moved['x'] + PICKER_RECT[0], moved['y'] + PICKER_RECT[1] + PICKER_RECT[3]),
+          f'after the move the drop-down opened at {info["x"]},{info["y"]}, not under the picker')
+    if wm != 'openbox':
+        return
+    sim = case.sim('default.json')
+    for scale in ('1.5', '2'):
+        case.step(f'QT_SCALE_FACTOR={scale}')
+        program.kill()
+        desktop.env['QT_SCALE_FACTOR'] = scale
+        program.start(sim.address)
+
+        def main_window():
+            check(program.process.poll() is None, f'the program ended with {program.process.returncode}')
+            windows = [desktop.info(w) for w in desktop.program_windows()]
+            return max((w for w in windows if w and w['viewable']), key=lambda w: w['width'], default=None)
+        window = wait_for(main_window, 30, f'the main window at scale {scale}')
+        width = float(scale) * MAIN_SIZE[0]
+        check(abs(window['width'] - width) <= 4, f'at scale {scale} the window is {window["width"]} wide')
+        check(window['x'] >= 0 and window['y'] >= 0 and window['y'] + window['height'] <= 768,
+              f'at scale {scale} the window starts off the screen: {window}')
+        if width <= 1024:
+            check(window['x'] + window['width'] <= 1024, f'at scale {scale} the window reaches past the screen: {window}')
+
+
+def machine_state_told(case, wm):
+    '''What keeps Wi-Fi away is said in the user's terms, read over AT-SPI: with no
+    NetworkManager the error box keeps its line and says that NetworkManager is not
+    running; with no Wi-Fi interface, or with the radio off, the title line says so.'''
+    case.desktop.start_window_manager(wm)
+    reader = ScreenReaderBus(case)
+    with open(os.path.join(case.source_dir, 'sim', 'scenarios', 'default.json'), encoding='utf-8') as source:
+        default = json.load(source)
+    radio_off = json.loads(json.dumps(default))
+    radio_off['wireless_enabled'] = False
+    radio_off['devices'][0].pop('active', None)  # nothing can be active with the radio off
+    no_wifi = dict(default, devices=[])
+    program = case.program()
+
+    def labels():
+        return [n['name'] for n in nodes(reader.tree()) if n['role'] == 'label']
+
+    case.step('no NetworkManager')
+    sim = case.sim(case.scenario('no-nm.json', {'network_manager': False}))
+    program.start(sim.address)
+    box = case.desktop.wait_window_named(WLAN_ERROR_CAPTION, 30)
+    said = wait_for(lambda: [t for t in labels() if 'WlanOpenHandle' in t], 20, 'the error box in the tree')[0]
+    check('WlanOpenHandle failed with error: 1062' in said and 'NetworkManagerが動いていません' in said,
+          f'the error box says {said!r}')
+    close_message_box(case, box)
+    program.wait_main()
+    close_window_by_button(case, program)
+    sim.stop()
+
+    for what, scenario, expected in (('no Wi-Fi interface', no_wifi, 'Wi-Fiのインターフェイスが見つかりません'),
+                                      ('the radio off', radio_off, 'Wi-Fiがオフになっています')):
+        case.step(what)
+        sim = case.sim(case.scenario(f'{len(case.shots)}-{what}.json', scenario))
+        program.start(sim.address)
+        program.wait_main()
+        wait_for(lambda: any(expected in t for t in labels()), 30, f'the title line to say "{expected}"')
+        close_window_by_button(case, program)
+        sim.stop()
+
+
 # Each case with the window managers it runs under.
 CASE_TABLE = {
+    'machine_state_told': (machine_state_told, ('openbox',)),
+    'window_moves_and_stays_on_screen': (window_moves_and_stays_on_screen, ALL_WINDOW_MANAGERS),
+    'completion_leaves_deletions_alone': (completion_leaves_deletions_alone, ('openbox',)),
+    'screen_reader_names_every_control': (screen_reader_names_every_control, ('openbox',)),
     'refused_before_running': (refused_before_running, ('openbox',)),
     'password_follows_pick': (password_follows_pick, ('openbox', 'xfwm4')),
     'focus_stays_elsewhere': (focus_stays_elsewhere, ALL_WINDOW_MANAGERS),

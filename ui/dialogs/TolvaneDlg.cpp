@@ -13,7 +13,9 @@
 #include "ui/dialogs/WindowRegion.h"
 #include "ui/picker/CComboListCtrlExt.h"
 #include "ui/picker/DropListLayout.h"
+#include "wlan/WlanApi.h"
 #include "wlan/WlanInventory.h"
+#include "wlan/WlanReasonCodes.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -21,11 +23,14 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QShortcut>
 #include <QTimer>
 #include <QWindow>
+
+#include <cstdlib>
 
 namespace {
 
@@ -45,6 +50,30 @@ const Control& TemplateControl(ControlId id) {
         if (control.id == id)
             return control;
     Q_UNREACHABLE();
+}
+
+// Whether a network's block of log lines names a saved profile: its "Profile Name"
+// line has a name after the colon.
+bool HasProfileName(const std::string& details) {
+    static const std::string kLine = "  Profile Name[";
+    const size_t at = details.find(kLine);
+    if (at == std::string::npos)
+        return false;
+    const size_t colon = details.find("]: ", at);
+    const size_t end = details.find('\n', at);
+    return colon != std::string::npos && colon + 3 < end && end != std::string::npos;
+}
+
+// The reason code of a network's "Not connectable" line; 0 when it is connectable.
+uint32_t NotConnectableReason(const std::string& details) {
+    static const std::string kLine = "Not connectable WLAN_REASON_CODE value[";
+    const size_t at = details.find(kLine);
+    if (at == std::string::npos)
+        return 0;
+    const size_t colon = details.find("]: ", at);
+    if (colon == std::string::npos)
+        return 0;
+    return static_cast<uint32_t>(std::strtoul(details.c_str() + colon + 3, nullptr, 10));
 }
 
 // Point sizes are meant for the screen's logical resolution, as the platform sizes
@@ -70,7 +99,9 @@ QString CTolvaneDlg::WrappableText(const QString& text) {
             run = 0;
         }
         wrappable += c;
-        run = c.isSpace() ? 0 : run + 1;
+        // Japanese text may break between any two of its characters already.
+        const bool breaksAnyway = c.isSpace() || c.unicode() >= 0x2E80;
+        run = breaksAnyway ? 0 : run + 1;
     }
     return wrappable;
 }
@@ -138,11 +169,46 @@ void CTolvaneDlg::PlaceOnScreen() {
     // A frameless window left for the window manager to place may be moved without
     // Qt hearing of it, and the drop-down and the dialogs are placed from where Qt
     // believes the window is. An explicit position is one both agree on.
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(0, 0), size());
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(PlacedWithin(QRect(QPoint(0, 0), size()), screen->availableGeometry()).topLeft());
+}
+
+QRect CTolvaneDlg::PlacedWithin(QRect window, const QRect& area) {
+    // Centred, but never beyond the area's edges (a panel, the screen's end): with a
+    // large scale factor the centred window began left of the screen and its About
+    // and close buttons could not be reached. A window larger than the area starts
+    // at its top-left corner, where the title and the fields begin; a drag on its
+    // background brings the rest into view.
+    window.moveCenter(area.center());
+    window.moveLeft(qMax(area.left(), qMin(window.left(), area.right() + 1 - window.width())));
+    window.moveTop(qMax(area.top(), qMin(window.top(), area.bottom() + 1 - window.height())));
+    return window;
+}
+
+void CTolvaneDlg::mousePressEvent(QMouseEvent* event) {
+    // A press here is on the window's own background (the controls take theirs):
+    // it moves the window, which has no caption bar to be dragged by.
+    if (event->button() != Qt::LeftButton) {
+        QDialog::mousePressEvent(event);
+        return;
     }
+    event->accept();
+    // The window manager moves it where it can (as by a caption bar, snapping and
+    // all); elsewhere the window follows the pointer itself.
+    if (windowHandle() && windowHandle()->startSystemMove())
+        return;
+    m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
+}
+
+void CTolvaneDlg::mouseMoveEvent(QMouseEvent* event) {
+    if (m_dragOffset && (event->buttons() & Qt::LeftButton))
+        move(event->globalPosition().toPoint() - *m_dragOffset);
+    QDialog::mouseMoveEvent(event);
+}
+
+void CTolvaneDlg::mouseReleaseEvent(QMouseEvent* event) {
+    m_dragOffset.reset();
+    QDialog::mouseReleaseEvent(event);
 }
 
 bool CTolvaneDlg::OnInitDialog() {
@@ -154,6 +220,9 @@ bool CTolvaneDlg::OnInitDialog() {
     m_starting = true;
     const CUserInputShutter shutter(*this);
     const bool surveyed = TakeWlanInventory();
+    DescribePickerRows();
+    if (surveyed)
+        TellWhatKeepsWifiAway();
     if (surveyed)
         MakeFirstSelection();
     m_starting = false;
@@ -242,6 +311,44 @@ void CTolvaneDlg::DoDataExchange() {
     qApp->installEventFilter(this);
 }
 
+void CTolvaneDlg::NameControls() {
+    // What a screen reader says of each control, in the window's own words. The
+    // labels are tied to their fields, so a field is also announced with its label.
+    setAccessibleDescription(QStringLiteral("Wi-Fiを再起動して、選んだネットワークにつなぎ直します。"));
+    m_ssidLabel.setBuddy(&m_ssidPicker);
+    m_passwordLabel.setBuddy(&m_passwordEdit);
+    m_ssidPicker.setAccessibleName(QStringLiteral("再起動するWiFiのSSID"));
+    m_ssidPicker.setAccessibleDescription(
+        QStringLiteral("一覧から選ぶか、SSIDを入力します。下矢印キーかF4キーで一覧を開きます。"));
+    m_ssidPicker.lineEdit()->setAccessibleName(QStringLiteral("SSID"));
+    m_passwordEdit.setAccessibleName(QStringLiteral("パスワード"));
+    m_passwordEdit.setAccessibleDescription(QStringLiteral("選んだネットワークのパスワードです。"));
+    m_restartButton.setAccessibleDescription(QStringLiteral("確認のあと、Wi-Fiを再起動します。"));
+    m_progress.setAccessibleName(QStringLiteral("再起動の進み具合"));
+    m_aboutButton.setAccessibleName(QStringLiteral("バージョン情報"));
+    m_minimizeButton.setAccessibleName(QStringLiteral("最小化"));
+    m_closeButton.setAccessibleName(QStringLiteral("閉じる"));
+    m_mailLink.setAccessibleDescription(QStringLiteral("メールを書きます。"));
+    m_homeLink.setAccessibleDescription(QStringLiteral("ホームページを開きます。"));
+    m_pPickerList->setAccessibleName(QStringLiteral("見えているネットワークの一覧"));
+}
+
+void CTolvaneDlg::DescribePickerRows() {
+    // An SSID usually has two rows, one for its saved profile and one as seen in the
+    // air, with the same texts: the description tells them apart. The rows follow the
+    // survey's records that have an SSID, in order; a record of a saved profile names it.
+    int row = 0;
+    for (const std::vector<NetworkRecord>& networks : m_networkLists) {
+        for (const NetworkRecord& network : networks) {
+            if (network.ssid.empty())
+                continue;
+            m_pPickerList->SetItemDescription(row++, HasProfileName(network.details)
+                                                         ? QStringLiteral("保存されたプロファイル")
+                                                         : QStringLiteral("電波で見つかったネットワーク"));
+        }
+    }
+}
+
 void CTolvaneDlg::SetUpWindow() {
     if (m_hWindowRegion)
         setMask(*m_hWindowRegion);
@@ -254,6 +361,7 @@ void CTolvaneDlg::SetUpWindow() {
     setWindowIcon(m_hIcon);
 
     ConfigureDropList(*m_pPickerList);
+    NameControls();
 
     const QColor transparent = MainResources::kTransparentColour;
     m_aboutButton.SetBitmaps(QImage(MainResources::kAboutBitmap), transparent);
@@ -361,7 +469,38 @@ void CTolvaneDlg::SetPickerItemSsid(int row, const std::string& ssid) {
 }
 
 void CTolvaneDlg::ShowWlanErrorBox(const std::string& text) {
-    RunMessageBox(QMessageBox::NoIcon, QStringLiteral("WLAN error"), QString::fromStdString(text));
+    QString shown = QString::fromStdString(text);
+    // The service's error number is the platform's; the user is told in their terms
+    // what it means here: no NetworkManager answers on the system bus.
+    const std::string notRunning =
+        "WlanOpenHandle failed with error: " + std::to_string(kWlanErrorServiceNotActive);
+    if (text.rfind(notRunning, 0) == 0 &&
+        text.find_first_not_of('\n', notRunning.size()) == std::string::npos)
+        shown =
+            shown.trimmed() + QStringLiteral("\n\nNetworkManagerが動いていません。Wi-Fiの一覧を読めないため、"
+                                             "再起動もできません。NetworkManagerを起動してから、"
+                                             "もう一度お試しください。");
+    RunMessageBox(QMessageBox::NoIcon, QStringLiteral("WLAN error"), shown);
+}
+
+void CTolvaneDlg::TellWhatKeepsWifiAway() {
+    // The title line says so when there is nothing to restart onto: no Wi-Fi
+    // interface at all, or the radio switched off (every network seen is then not
+    // connectable for that reason).
+    if (m_networkLists.empty()) {
+        m_titleLabel.setText(QStringLiteral("Wi-Fiのインターフェイスが見つかりません"));
+        return;
+    }
+    bool seen = false;
+    for (const std::vector<NetworkRecord>& networks : m_networkLists) {
+        for (const NetworkRecord& network : networks) {
+            if (NotConnectableReason(network.details) != kWlanReasonRadioOff)
+                return;
+            seen = true;
+        }
+    }
+    if (seen)
+        m_titleLabel.setText(m_titleLabel.text() + QStringLiteral("：Wi-Fiがオフになっています"));
 }
 
 std::string CTolvaneDlg::SsidText() const {

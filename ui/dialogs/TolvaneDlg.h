@@ -77,10 +77,18 @@ protected:
     virtual bool OnInitDialog();
     void DoDataExchange();
     void SetUpWindow();
+    // Accessible names and descriptions, labels tied to their fields.
+    void NameControls();
+    // Tells the picker rows of one SSID apart for a screen reader.
+    void DescribePickerRows();
     // Returns false when the WLAN service could not be surveyed at all.
     bool TakeWlanInventory();
     void MakeFirstSelection();
+    // Says in the title line what keeps Wi-Fi away: no interface, the radio off.
+    void TellWhatKeepsWifiAway();
     void PlaceOnScreen();
+    // Where the window goes in the screen's available area.
+    static QRect PlacedWithin(QRect window, const QRect& area);
     void ReleaseFocusBeforeDisabling(QWidget& control);
     // Why a restart with the picker's SSID and the password field's key cannot work;
     // none when it may run.
@@ -101,6 +109,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
 
@@ -132,4 +143,6 @@ protected:
     bool m_bFocusReleasedForRun = false; // a run's disabling took the focus from a control
     // From the window's showing until the first selection is done.
     bool m_starting = false;
+    // Where the pointer holds the window while it is dragged by the program itself.
+    std::optional<QPoint> m_dragOffset;
 };

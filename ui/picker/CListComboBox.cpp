@@ -3,8 +3,10 @@
 #include "ui/controls/SystemMetrics.h"
 #include "ui/picker/CComboListCtrl.h"
 #include "ui/picker/ItemRoles.h"
+#include "ui/picker/PickerAccessible.h"
 #include "ui/picker/PickerMessages.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCursor>
 #include <QKeyEvent>
@@ -15,9 +17,15 @@ constexpr int kHoverTimer = 1;
 constexpr int kHoverPeriodMs = 10;
 } // namespace
 
-CListComboBox::CListComboBox(QWidget* parent) : CCJFlatComboBox(parent) {}
+CListComboBox::CListComboBox(QWidget* parent) : CCJFlatComboBox(parent) {
+    static const bool installed = [] {
+        QAccessible::installFactory(&PickerAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
 
-CListComboBox::CListComboBox(CComboListCtrl* pDropList, QWidget* parent) : CCJFlatComboBox(parent) {
+CListComboBox::CListComboBox(CComboListCtrl* pDropList, QWidget* parent) : CListComboBox(parent) {
     m_pDropList = pDropList;
     PreSubclassWindow();
 }

@@ -27,6 +27,7 @@ constexpr bool kWithNetworkManager = true;
 class TestableDlg : public CTolvaneDlg {
 public:
     using CTolvaneDlg::OnInitDialog;
+    using CTolvaneDlg::PlacedWithin;
 
     void ShowWlanErrorBox(const std::string& text) override { wlanErrors.push_back(text); }
     bool ConfirmRestart(const std::string& ssid) override {
@@ -228,6 +229,27 @@ TEST_F(MainWindow, MessageBoxesWrapLongTextWithinTheScreen) {
                                     "Wi-Fi再起動");
     ASSERT_GT(width, 0);
     EXPECT_LE(width, window.screen()->availableGeometry().width());
+}
+
+// The window starts centred in the screen's available area, never beyond its edges;
+// one larger than the area starts at its top-left corner.
+TEST(MainWindowPlacement, CentredWithinTheAvailableArea) {
+    const struct {
+        const char* name;
+        QRect area;
+        QSize window;
+        QPoint expected;
+    } cases[] = {
+        {"fits", QRect(0, 0, 1024, 768), QSize(568, 278), QPoint(228, 245)},
+        {"panel at the top", QRect(0, 30, 1024, 738), QSize(568, 278), QPoint(228, 260)},
+        {"scale factor 2 on 1024 x 768", QRect(0, 0, 512, 384), QSize(568, 278), QPoint(0, 53)},
+        {"taller than the area", QRect(0, 24, 800, 200), QSize(568, 278), QPoint(116, 24)},
+        {"second screen to the right", QRect(1024, 0, 400, 300), QSize(568, 278), QPoint(1024, 11)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TestableDlg::PlacedWithin(QRect(QPoint(), c.window), c.area), QRect(c.expected, c.window));
+    }
 }
 
 TEST_F(MainWindow, BothClosePathsReleaseTheListsAndEndWithCancel) {
