@@ -359,10 +359,11 @@ TEST_F(RestartControllerTest, HostileSsidsAndInterfaceNamesAreLoggedEscaped) {
             std::vector<std::optional<WifiLink>> links;
             std::string log;
         } outcomes[] = {
-            {{WifiLink{interfaceName, 100, false}, WifiLink{interfaceName, 100, true}},
+            {{WifiLink{interfaceName, nm::DeviceState::Activated, false},
+              WifiLink{interfaceName, nm::DeviceState::Activated, true}},
              connecting + "[INFO]: After the restart: " + shownInterface + " is connected to SSID[" +
                  shownSsid + "]\n[INFO]: Internet connectivity: full\n"},
-            {{WifiLink{interfaceName, 30, false}},
+            {{WifiLink{interfaceName, nm::DeviceState::Disconnected, false}},
              connecting + "[ERROR]: After the restart: " + shownInterface + " is not connected to SSID[" +
                  shownSsid + "] (state 30)\n"},
         };
