@@ -139,7 +139,9 @@ class Activation:
             # were refused, until they change or it is activated by hand.
             self.autoconnect_blocked[str(active.props[ACTIVE_IFACE]['Connection'])] = 'secrets'
         self.set_device_state(device_path, STATE_FAILED, reason)
-        self.disconnect_device(device_path, STATE_DISCONNECTED, reason)
+        # The daemon leaves the failed state on its own, for no reason of its own: the
+        # failure's reason shows on the way into it only.
+        self.disconnect_device(device_path, STATE_DISCONNECTED, REASON_NONE)
 
     def activation_step(self, device_path, active_path, connection_path, state, number):
         if str(dbusmock.get_object(device_path).props[DEVICE_IFACE]['ActiveConnection']) != active_path:

@@ -162,7 +162,8 @@ TEST_F(SimulatedWifi, SecretsUpdatesAndNewConnectionsOverDBus) {
     EXPECT_EQ(Device()["state"].toInt(), 40);
     ASSERT_TRUE(m_sim.WaitUntilSettled());
     EXPECT_EQ(Device()["state"].toInt(), 30);
-    EXPECT_EQ(Device()["state_reason"].toInt(), 53);
+    // "SSID not found" (53) went with the failure; the daemon then disconnects for no reason.
+    EXPECT_EQ(Device()["state_reason"].toInt(), 0);
     EXPECT_TRUE(Device()["active_id"].isNull());
     EXPECT_TRUE(timestamp("Guest").isUndefined());
 
@@ -215,7 +216,7 @@ TEST(SimulatedWifiKeys, TheNetworkTakesOnlyItsOwnKey) {
         EXPECT_TRUE(error.contains("Secrets were required, but not provided")) << error.toStdString();
         ASSERT_TRUE(sim.WaitUntilSettled());
         EXPECT_EQ(device()["state"].toInt(), 30);
-        EXPECT_EQ(device()["state_reason"].toInt(), 7);
+        EXPECT_EQ(device()["state_reason"].toInt(), 0); // "no secrets" went with the failure
         EXPECT_TRUE(device()["active_id"].isNull());
     }
     for (const char* taken : {"Right", "OldRight"}) {
