@@ -47,9 +47,9 @@ private:
     int m_descriptor;
 };
 
-// $XDG_RUNTIME_DIR as the specification has it: an absolute path to a folder (not a
-// link to one, which its owner could point elsewhere) of the user's, which nobody
-// else may enter.
+// $XDG_RUNTIME_DIR as the XDG base-directory rules have it: an absolute path to a
+// folder of the user's, which nobody else may enter, and not a link to one, which
+// the link's owner could point elsewhere.
 bool IsOurRuntimeDir(const char* path) {
     if (path == nullptr || path[0] != '/')
         return false;
