@@ -186,6 +186,10 @@ bool CValueDatabase::SetKeyringMark() {
 }
 
 void CValueDatabase::ReportValuesSealedOtherwise() {
+    // Counted once per run: a recall runs on every keystroke.
+    const std::string subject = "sealed otherwise " + m_folder;
+    if (StoreErrorReported(subject))
+        return;
     sqlite3_int64 count = 0;
     if (HasTable("sealed")) {
         Statement sealed(m_database, "SELECT count(*) FROM sealed WHERE substr(value, 1, 1) IS NOT ?");
@@ -201,7 +205,7 @@ void CValueDatabase::ReportValuesSealedOtherwise() {
     }
     if (count == 0)
         return;
-    ReportStoreErrorOnce("sealed otherwise " + m_folder, 0,
+    ReportStoreErrorOnce(subject, 0,
                          "The password store \"" + m_folder + "\" holds " + std::to_string(count) +
                              (count == 1 ? " value" : " values") +
                              " not sealed with its secret in the desktop keyring; they are ignored, "
