@@ -56,12 +56,13 @@ void AskForInput() {
 int main(int argc, char** argv) {
     // A key passes through us: no core dump may hold it, and no other process of the
     // user may read our memory.
-    if (prctl(PR_SET_DUMPABLE, 0) != 0)
-        return 1;
-    AskForInput();
+    const bool undumpable = prctl(PR_SET_DUMPABLE, 0) == 0;
     // Ends with the program that started it, even one that was killed.
     if (!EndWithParent(SIGKILL, getppid()))
         return 1;
+    // Only out of the other processes' reach may the key come.
+    if (undumpable)
+        AskForInput();
     // The key may be among the arguments: take our own copy, then overwrite the
     // argument memory at once so it no longer shows in the process list.
     std::vector<std::string> arguments(argv + 1, argv + argc);
