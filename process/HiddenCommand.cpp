@@ -97,6 +97,7 @@ int Run(std::string& commandLine, std::string* standardInput, int& exitCodeOut) 
     int created = 0;
     int exitCode = -1;
     bool stopped = false;
+    bool inputUnasked = false;
     if (!arguments.empty()) {
         if (const std::optional<std::string> program = FindProgram(arguments.front())) {
             CChildProcess child;
@@ -106,12 +107,13 @@ int Run(std::string& commandLine, std::string* standardInput, int& exitCodeOut) 
                 child.Start(*program, arguments, streams,
                             standardInput ? std::string_view(*standardInput) : std::string_view(),
                             CChildProcess::Group::Own);
-            // Once in the pipe the secret needs no copy of ours while the child runs.
+            // The child's hand-over holds its own copy until the child asks for it.
             if (standardInput)
                 WipeString(*standardInput);
             if (started) {
                 created = 1;
                 exitCode = WaitWithinLimit(child, stopped);
+                inputUnasked = standardInput && !child.InputHandedOver();
             }
         }
     }
@@ -120,6 +122,8 @@ int Run(std::string& commandLine, std::string* standardInput, int& exitCodeOut) 
     if (stopped)
         LogErrorEntry("The command did not end within %d seconds and was stopped\n",
                       static_cast<int>(kCommandTimeLimit.count()));
+    if (inputUnasked)
+        LogErrorEntry("The command did not ask for its standard input, or did not take all of it\n");
     LogInfo("Return=%d, dwExitCode=%d\n", created, exitCode);
     exitCodeOut = exitCode;
     return created;

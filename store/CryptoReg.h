@@ -59,9 +59,10 @@ int32_t cryptoCloseRegistry(int32_t handle);
 // Where the library's entries for the program's log go: a store folder or file it
 // refuses (not the user's own, a symbolic link, shared rights it cannot narrow), a
 // damaged database, values it ignores, a write it refuses to protect earlier values
-// or to keep a keyring's guard, and once per process the key source in use. level is CRYPTOREG_LOG_INFO or CRYPTOREG_LOG_ERROR; errorCode is the system's
-// error number behind an error, or 0; text is one line with its line feed. The sink
-// may be called from any thread that calls the library. Null stops the entries.
+// or to keep a keyring's guard, and once per process the key source in use. level
+// is CRYPTOREG_LOG_INFO or CRYPTOREG_LOG_ERROR; errorCode is the system's error
+// number behind an error, or 0; text is one line with its line feed. The sink may be
+// called from any thread that calls the library. Null stops the entries.
 #define CRYPTOREG_LOG_INFO 0
 #define CRYPTOREG_LOG_ERROR 1
 typedef void (*CryptoRegLogSink)(int32_t level, int32_t errorCode, const char* text);

@@ -14,3 +14,5 @@ void ReportStoreInfo(const std::string& text);
 // folder it concerns): a recall runs on every keystroke, and the log must not repeat
 // itself with each.
 void ReportStoreErrorOnce(const std::string& subject, int errorCode, const std::string& text);
+// Whether that error has been reported, so a caller can spare the work of composing it.
+bool StoreErrorReported(const std::string& subject);

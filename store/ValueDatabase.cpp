@@ -168,11 +168,14 @@ bool CValueDatabase::HoldsValues() {
 }
 
 bool CValueDatabase::HasKeyringMark() {
+    // Every write keeps the mark up to date (see Write), so where it can be it alone
+    // says; looking through every value would cost each recall, a keystroke's work.
     if (HasTable("keyring")) {
         Statement mark(m_database, "SELECT EXISTS (SELECT 1 FROM keyring)");
-        if (!mark.IsValid() || mark.Step() != SQLITE_ROW || sqlite3_column_int(mark.Get(), 0) != 0)
-            return true; // unreadable counts as marked: the stricter reading
+        // Unreadable counts as marked: the stricter reading.
+        return !mark.IsValid() || mark.Step() != SQLITE_ROW || sqlite3_column_int(mark.Get(), 0) != 0;
     }
+    // A file of an earlier version, which kept no mark: its keyring values say.
     if (!HasTable("sealed"))
         return false;
     Statement sealed(m_database, "SELECT EXISTS (SELECT 1 FROM sealed WHERE substr(value, 1, 1) = ?)");
@@ -186,6 +189,10 @@ bool CValueDatabase::SetKeyringMark() {
 }
 
 void CValueDatabase::ReportValuesSealedOtherwise() {
+    // Counted once per run: a recall runs on every keystroke.
+    const std::string subject = "sealed otherwise " + m_folder;
+    if (StoreErrorReported(subject))
+        return;
     sqlite3_int64 count = 0;
     if (HasTable("sealed")) {
         Statement sealed(m_database, "SELECT count(*) FROM sealed WHERE substr(value, 1, 1) IS NOT ?");
@@ -201,7 +208,7 @@ void CValueDatabase::ReportValuesSealedOtherwise() {
     }
     if (count == 0)
         return;
-    ReportStoreErrorOnce("sealed otherwise " + m_folder, 0,
+    ReportStoreErrorOnce(subject, 0,
                          "The password store \"" + m_folder + "\" holds " + std::to_string(count) +
                              (count == 1 ? " value" : " values") +
                              " not sealed with its secret in the desktop keyring; they are ignored, "
@@ -403,38 +410,45 @@ bool CValueDatabase::Write(const FolderKeys& folderKeys, std::string_view ssid, 
         NoteDamage();
         return false;
     }
-    const StoreKeys& keys = folderKeys.keys;
-    const KeyringStanding& keyring = folderKeys.keyring;
-    bool written = false;
-    if (IsSound() && Execute(kSchema)) {
-        if (const std::optional<std::vector<unsigned char>> salt = SaltForWriting()) {
-            if (keys.keyringSecret) {
-                // Only the write after the secret's making moves what the file holds; later,
-                // a value sealed otherwise is one somebody put there.
-                const bool move = keyring.secretIsNew && !HasKeyringMark();
-                if (!move)
-                    ReportValuesSealedOtherwise();
-                written = (!move || (MoveKeyStringValues(keys, *salt) && ConvertLegacyValues(keys, *salt))) &&
-                          WriteSealed(keys, *salt, ssid, value) && SetKeyringMark();
-            } else if (KeyringGuards(keyring)) {
-                ReportStoreError(
-                    0, "The password store \"" + m_folder +
-                           "\" keeps its passwords with a secret in the desktop keyring, "
-                           "which is not at hand (" +
-                           std::string(keyring.reason.empty() ? "no keyring answered" : keyring.reason) +
-                           "); the password is not saved, rather than saved less safely");
-            } else {
-                // The earlier form's value of this SSID is replaced by this write.
-                Statement remove(m_database,
-                                 HasLegacyValues() ? "DELETE FROM value WHERE name = ?" : "SELECT ?");
-                remove.BindBlob(1, ssid.data(), ssid.size());
-                written = remove.IsValid() && remove.Step() != SQLITE_ERROR &&
-                          WriteSealed(keys, *salt, ssid, value) && ConvertLegacyValues(keys, *salt);
-            }
-        }
-    }
+    const bool written = IsSound() && WriteInTransaction(folderKeys, ssid, value);
     if (written && Execute("COMMIT"))
         return true;
     Execute("ROLLBACK");
     return false;
+}
+
+bool CValueDatabase::WriteInTransaction(const FolderKeys& folderKeys, std::string_view ssid,
+                                        std::string_view value) {
+    const StoreKeys& keys = folderKeys.keys;
+    const KeyringStanding& keyring = folderKeys.keyring;
+    // Looked at before the schema is made: a file of an earlier version has its mark
+    // only in its keyring values, and gets it written here.
+    const bool marked = HasKeyringMark();
+    if (!Execute(kSchema) || (marked && !SetKeyringMark()))
+        return false;
+    const std::optional<std::vector<unsigned char>> salt = SaltForWriting();
+    if (!salt)
+        return false;
+    if (keys.keyringSecret) {
+        // Only the write after the secret's making moves what the file holds; later, a
+        // value sealed otherwise is one somebody put there.
+        const bool move = keyring.secretIsNew && !marked;
+        if (!move)
+            ReportValuesSealedOtherwise();
+        return (!move || (MoveKeyStringValues(keys, *salt) && ConvertLegacyValues(keys, *salt))) &&
+               WriteSealed(keys, *salt, ssid, value) && SetKeyringMark();
+    }
+    if (keyring.holdsSecret || marked) {
+        ReportStoreError(0, "The password store \"" + m_folder +
+                                "\" keeps its passwords with a secret in the desktop keyring, "
+                                "which is not at hand (" +
+                                std::string(keyring.reason.empty() ? "no keyring answered" : keyring.reason) +
+                                "); the password is not saved, rather than saved less safely");
+        return false;
+    }
+    // The earlier form's value of this SSID is replaced by this write.
+    Statement remove(m_database, HasLegacyValues() ? "DELETE FROM value WHERE name = ?" : "SELECT ?");
+    remove.BindBlob(1, ssid.data(), ssid.size());
+    return remove.IsValid() && remove.Step() != SQLITE_ERROR && WriteSealed(keys, *salt, ssid, value) &&
+           ConvertLegacyValues(keys, *salt);
 }

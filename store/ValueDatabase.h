@@ -56,6 +56,8 @@ private:
         : m_database(database), m_owned(owned), m_path(location.DatabasePath()), m_folder(location.Folder()) {
     }
     bool Execute(const char* sql);
+    // Write's work inside its transaction, on a sound file.
+    bool WriteInTransaction(const FolderKeys& keys, std::string_view ssid, std::string_view value);
     bool IsSound();
     // Logs, once per run, a failure SQLite puts down to a damaged file.
     void NoteDamage(const char* detail = nullptr);

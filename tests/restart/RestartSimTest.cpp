@@ -61,10 +61,12 @@ private:
 };
 
 // Put before cmd and netsh on the search path: records each call's arguments and
-// standard input, then hands over to the real program with the same of both.
+// standard input, then hands over to the real program with the same of both. The
+// runner gives input only once asked for it on the input's socket, as netsh does.
 constexpr char kRecorder[] = R"(#!/bin/sh
 call=$(mktemp "$RECORD/call.XXXXXX")
 printf '%s\0' "${0##*/}" "$@" > "$call.argv"
+if [ -S /dev/stdin ]; then printf '?' >&0; fi
 cat > "$call.input"
 exec "$STANDINS/${0##*/}" "$@" < "$call.input"
 )";

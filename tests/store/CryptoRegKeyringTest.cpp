@@ -389,6 +389,13 @@ TEST(CryptoRegKeyring, KeyringLockedOrGoneOnALaterRunFailsTheSave) {
     } cases[] = {
         {"keyring not running", [](CUserSession& session) { session.StopKeyring(); }, "no Secret Service"},
         {"keyring locked", [](CUserSession& session) { session.LockKeyring(); }, "locked"},
+        // A file of the version before the mark: its keyring values tell.
+        {"keyring not running, file without the mark",
+         [](CUserSession& session) {
+             session.StopKeyring();
+             session.Sql("DROP TABLE keyring");
+         },
+         "no Secret Service"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
