@@ -22,8 +22,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import (ABOUT_BUTTON, CLOSE_BUTTON, CONFIRM_CANCEL, CONFIRM_CAPTION, CONFIRM_OK,  # noqa: E402
                      DONE_CAPTION, ENTRY_LINE, LIST_FIRST_ROW_TOP, LIST_ROW_HEIGHT, LIST_TEXT, MINIMIZE_BUTTON,
                      PASSWORD_FIELD, PASSWORD_RECT, PICKER_ARROW, PICKER_RECT, PICKER_TEXT, PROGRAM_NAME, RESTART_BUTTON,
-                     RUNNER_ENTRY, TITLE_LABEL, WLAN_ERROR_CAPTION, check, dark_runs, run_cases, text_bands,
-                     wait_for)
+                     RESTART_RECT, RUNNER_ENTRY, TITLE_LABEL, WLAN_ERROR_CAPTION, check, dark_runs, near, run_cases,
+                     text_bands, wait_for)
 
 # The default scenario's picker rows, in the order the survey lists them: each SSID
 # once for its saved profile and once as seen in the air; the hidden network has no row.
@@ -35,16 +35,75 @@ OTHER_KEY = 'Qz9^key|2 <b>'
 RESTART_TIMEOUT = 90  # seven commands and 11 s of pauses, on a loaded machine
 
 
+# The restart button's top edge while the pointer is over it (the hot edge).
+HOT_EDGE = (252, 210, 121)
+
+
 # ----- steps a user takes
+
+def restart_button_hot(case, program):
+    x, y, w, _ = RESTART_RECT
+    return near(case.desktop.pixels(program.main, (x + w // 4, y + 1, 1, 1))[0][0], HOT_EDGE, 12)
+
+
+def input_handled(case, program, unless=None, what='the program to handle the input sent so far'):
+    '''Returns once the program has handled every input event sent to it before the
+    call. The X server hands a client its events in order, so once the restart button
+    shows the hot edge of a pointer moved onto it now, everything sent earlier has
+    been handled (and painted). The pointer first moves off to the window's title (it
+    may rest on the button already, where moving onto it would be no move at all),
+    and back there at the end, so that the next call starts afresh. With unless, a
+    predicate that stops the wait early (a window the marker cannot reach past, such
+    as an open drop-down list, which takes the pointer): its result is returned.'''
+    desktop = case.desktop
+    x, y, w, h = RESTART_RECT
+    for point, hot in ((TITLE_LABEL, False), ((x + w // 2, y + h // 2), True), (TITLE_LABEL, False)):
+        desktop.xdotool('mousemove', '--window', program.main, *point)
+
+        def seen():
+            if unless is not None:
+                found = unless()
+                if found:
+                    return ('unless', found)
+            return restart_button_hot(case, program) == hot and ('marker', None)
+        kind, found = wait_for(seen, 15, what)
+        if kind == 'unless':
+            return found
+    return None
+
 
 def start(case, program, sim):
     program.start(sim.address if sim else None)
     main = program.wait_main()
     # The window shows before its inventory runs and takes input only once the
-    # inventory has made its first selection, which puts the first network in the picker.
+    # inventory has made its first selection, which puts the first network in the
+    # picker and then recalls its saved password (a round trip to the keyring).
     wait_for(lambda: picker_text_pixels(case, program) > 0, 30, 'the first network in the picker')
+    window_takes_input(case, program)
     case.step(f'main window {main:#x} is up')
     return main
+
+
+def window_takes_input(case, program, timeout=30):
+    '''Waits until the window takes input. Until then it drops every click, key and
+    pointer move meant for it, and the restart button shows its hot edge only for a
+    pointer move it has taken: the pointer is moved onto the button (from the title)
+    again and again until the edge shows, then off it again.'''
+    desktop = case.desktop
+    x, y, w, h = RESTART_RECT
+
+    def taken():
+        desktop.xdotool('mousemove', '--window', program.main, *TITLE_LABEL)
+        desktop.xdotool('mousemove', '--window', program.main, x + w // 2, y + h // 2)
+        for _ in range(10):
+            if restart_button_hot(case, program):
+                return True
+            time.sleep(0.1)
+        return False
+    wait_for(taken, timeout, 'the window to take input (the restart button to show the pointer over it)',
+             interval=0)
+    desktop.xdotool('mousemove', '--window', program.main, *TITLE_LABEL)
+    wait_for(lambda: not restart_button_hot(case, program), 10, 'the restart button to show the pointer gone')
 
 
 def open_picker_by_mouse(case, program):

@@ -143,8 +143,9 @@ WINDOW_MANAGERS = {
 class Desktop:
     '''Xvfb on a display number the server picks itself; a window manager on it when asked for.'''
 
-    def __init__(self, workdir):
+    def __init__(self, workdir, screen='1024x768x24'):
         self.workdir = workdir
+        self.screen = screen
         self.xvfb = None
         self.wm = None  # none unless asked for: the bare server places windows where asked
         self.wm_name = None
@@ -153,7 +154,7 @@ class Desktop:
     def start(self):
         read_end, write_end = os.pipe()
         self.xvfb = subprocess.Popen(
-            ['Xvfb', '-displayfd', str(write_end), '-screen', '0', '1024x768x24', '-nolisten', 'tcp',
+            ['Xvfb', '-displayfd', str(write_end), '-screen', '0', self.screen, '-nolisten', 'tcp',
              '-noreset'],
             pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
             stderr=open(os.path.join(self.workdir, 'xvfb.err'), 'wb'))

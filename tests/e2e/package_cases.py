@@ -17,12 +17,13 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from harness import BANNER, CLOSE_BUTTON, LOG_NAME, MAIN_SIZE, _terminate, check, run_cases, wait_for  # noqa: E402
+from harness import (BANNER, CLOSE_BUTTON, LOG_NAME, MAIN_SIZE, PICKER_RECT, Failure, _terminate, check,  # noqa: E402
+                     run_cases, wait_for)
+from e2e_cases import window_takes_input  # noqa: E402
 
 PACKAGE = 'tolvane'
 PRIVATE_DIR = '/usr/lib/tolvane'
@@ -135,6 +136,13 @@ class User:
         shutil.rmtree(self.root, ignore_errors=True)
 
 
+def picker_shows_text(case, main):
+    '''Dark pixels (an SSID) in the picker's text part.'''
+    x, y, w, h = PICKER_RECT
+    rows = case.desktop.pixels(main, (x + 3, y + 3, w - 30, h - 6))
+    return any(max(pixel) < 110 for row in rows for pixel in row)
+
+
 def run_installed(case, sim, user, env_extra, log_path, label):
     '''Starts /usr/bin/tolvane as the user, waits for its window and its log, closes it.'''
     env = {'PATH': '/usr/local/bin:/usr/bin:/bin', 'HOME': user.home, 'XDG_RUNTIME_DIR': user.runtime,
@@ -159,14 +167,16 @@ def run_installed(case, sim, user, env_extra, log_path, label):
                  f'the log at {log_path}')
         check(os.stat(log_path).st_uid == user.uid, f'{log_path} is not owned by {USER}')
         check(not os.path.exists(os.path.join(PRIVATE_DIR, LOG_NAME)), f'a log appeared in {PRIVATE_DIR}')
-        # The window takes no input until its first survey is done: a user whose first
-        # click went unheard clicks again.
-        def closed():
-            if process.poll() is None:
-                case.desktop.click(main, CLOSE_BUTTON)
-                time.sleep(1)
-            return process.poll() is not None and [process.returncode]
-        code = wait_for(closed, 30, 'the program to end')[0]
+        # The window takes no input until its first survey and selection are done (the
+        # first network in the picker, then its saved password looked up); one click on
+        # the close button then ends it.
+        wait_for(lambda: picker_shows_text(case, main), 30, 'the first network in the picker')
+        window_takes_input(case, type('Installed', (), {'main': main})())
+        case.desktop.click(main, CLOSE_BUTTON)
+        try:
+            code = process.wait(30)
+        except subprocess.TimeoutExpired:
+            raise Failure('/usr/bin/tolvane did not end on a click on its close button')
         check(code == 0, f'/usr/bin/tolvane ended with {code}')
         case.step(f'{label}: window up, log at {log_path}, closed')
     finally:

@@ -108,6 +108,10 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(m_home.isValid());
         setenv("XDG_CONFIG_HOME", m_home.path().toUtf8().constData(), 1);
+        // The store asks the session bus for a keyring: never the desktop's, where
+        // the test's secrets would stay behind in the user's login keyring.
+        setenv("DBUS_SESSION_BUS_ADDRESS",
+               ("unix:path=" + m_home.filePath("no-session-bus")).toUtf8().constData(), 1);
     }
 
     QTemporaryDir m_home;
