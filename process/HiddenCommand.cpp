@@ -1,5 +1,6 @@
 #include "process/HiddenCommand.h"
 
+#include "base/LocalWait.h"
 #include "base/Wipe.h"
 #include "log/Log.h"
 #include "process/ChildProcess.h"
@@ -7,10 +8,7 @@
 #include "process/ProgramSearch.h"
 #include "process/RunningGroup.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QSocketNotifier>
-#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -25,11 +23,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-bool OnEventLoopThread() {
-    const QCoreApplication* application = QCoreApplication::instance();
-    return application && application->thread() == QThread::currentThread();
-}
 
 int MillisecondsUntil(Clock::time_point deadline) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -54,36 +47,20 @@ bool WaitBlocking(const CChildProcess& child, int pidfd, Clock::time_point deadl
     return true;
 }
 
-// The same inside a local event loop that excludes user input, so the window keeps
-// painting while nothing reaches its controls.
+// The same in a CLocalWait, so the window keeps painting while nothing reaches its
+// controls.
 bool WaitPainting(const CChildProcess& child, int pidfd, Clock::time_point deadline) {
-    if (child.HasExited())
-        return true;
-    if (MillisecondsUntil(deadline) == 0)
-        return false;
-    QEventLoop loop;
-    const auto check = [&] {
-        if (child.HasExited())
-            loop.quit();
-    };
+    CLocalWait wait;
     std::unique_ptr<QSocketNotifier> notifier;
     QTimer poll;
     if (pidfd >= 0) {
         notifier = std::make_unique<QSocketNotifier>(pidfd, QSocketNotifier::Read);
-        QObject::connect(notifier.get(), &QSocketNotifier::activated, &loop, check);
+        QObject::connect(notifier.get(), &QSocketNotifier::activated, [&wait] { wait.Wake(); });
     } else {
-        QObject::connect(&poll, &QTimer::timeout, &loop, check);
+        QObject::connect(&poll, &QTimer::timeout, [&wait] { wait.Wake(); });
         poll.start(5);
     }
-    QTimer limit;
-    limit.setSingleShot(true);
-    // A coarse timer may fire up to 5 % early: the command would be stopped before
-    // its time was up.
-    limit.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-    limit.start(MillisecondsUntil(deadline));
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    return child.HasExited();
+    return wait.Until(deadline, [&child] { return child.HasExited(); });
 }
 
 // Waits for the child within the command time limit; past it, the child's whole group
@@ -91,7 +68,7 @@ bool WaitPainting(const CChildProcess& child, int pidfd, Clock::time_point deadl
 // limit was reached.
 int WaitWithinLimit(CChildProcess& child, bool& stopped) {
     const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, child.Pid(), 0));
-    const bool painting = OnEventLoopThread();
+    const bool painting = CLocalWait::OnApplicationThread();
     const auto waitUntil = [&](Clock::time_point deadline) {
         return painting ? WaitPainting(child, pidfd, deadline) : WaitBlocking(child, pidfd, deadline);
     };
@@ -113,13 +90,14 @@ int WaitWithinLimit(CChildProcess& child, bool& stopped) {
 }
 
 // standardInput: null for /dev/null. Both strings are wiped.
-int Run(std::string& commandLine, std::string* standardInput) {
+int Run(std::string& commandLine, std::string* standardInput, int& exitCodeOut) {
     std::vector<std::string> arguments = SplitCommandLine(commandLine);
     WipeString(commandLine);
 
     int created = 0;
     int exitCode = -1;
     bool stopped = false;
+    bool inputUnasked = false;
     if (!arguments.empty()) {
         if (const std::optional<std::string> program = FindProgram(arguments.front())) {
             CChildProcess child;
@@ -129,12 +107,13 @@ int Run(std::string& commandLine, std::string* standardInput) {
                 child.Start(*program, arguments, streams,
                             standardInput ? std::string_view(*standardInput) : std::string_view(),
                             CChildProcess::Group::Own);
-            // Once in the pipe the secret needs no copy of ours while the child runs.
+            // The child's hand-over holds its own copy until the child asks for it.
             if (standardInput)
                 WipeString(*standardInput);
             if (started) {
                 created = 1;
                 exitCode = WaitWithinLimit(child, stopped);
+                inputUnasked = standardInput && !child.InputHandedOver();
             }
         }
     }
@@ -143,18 +122,31 @@ int Run(std::string& commandLine, std::string* standardInput) {
     if (stopped)
         LogErrorEntry("The command did not end within %d seconds and was stopped\n",
                       static_cast<int>(kCommandTimeLimit.count()));
+    if (inputUnasked)
+        LogErrorEntry("The command did not ask for its standard input, or did not take all of it\n");
     LogInfo("Return=%d, dwExitCode=%d\n", created, exitCode);
+    exitCodeOut = exitCode;
     return created;
 }
 
 } // namespace
 
 int RunHiddenCommand(std::string commandLine) {
-    return Run(commandLine, nullptr);
+    int exitCode = -1;
+    return Run(commandLine, nullptr, exitCode);
 }
 
 int RunHiddenCommand(std::string commandLine, std::string standardInput) {
-    const int created = Run(commandLine, &standardInput);
+    int exitCode = -1;
+    return RunHiddenCommand(std::move(commandLine), std::move(standardInput), exitCode);
+}
+
+int RunHiddenCommand(std::string commandLine, int& exitCode) {
+    return Run(commandLine, nullptr, exitCode);
+}
+
+int RunHiddenCommand(std::string commandLine, std::string standardInput, int& exitCode) {
+    const int created = Run(commandLine, &standardInput, exitCode);
     WipeString(standardInput);
     return created;
 }

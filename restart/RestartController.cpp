@@ -73,6 +73,14 @@ void CRestartController::OnBnClickedRestart() {
 }
 
 CRestartController::Outcome CRestartController::CheckConnection(const std::string& ssid) {
+    // Whatever NetworkManager does, the final box comes soon after the waits' own limits.
+    m_checker.BeginCheck(kComeBackWait + kReconnectWait + kCheckGrace);
+    const Outcome outcome = CheckConnectionWithin(ssid);
+    m_checker.EndCheck();
+    return outcome;
+}
+
+CRestartController::Outcome CRestartController::CheckConnectionWithin(const std::string& ssid) {
     // NetworkManager reconnects by itself once the radio is back; give it the time.
     std::optional<WifiLink> link = m_checker.WaitForNetwork(ssid, {}, kComeBackWait);
     if (!(link && link->onChosenNetwork)) {
@@ -89,15 +97,15 @@ CRestartController::Outcome CRestartController::CheckConnection(const std::strin
         const std::string interfaceName = link ? link->interfaceName : kFallbackInterface;
         LogErrorEntry("After the restart: %s is not connected to SSID[%s] (state %u)\n",
                       EscapeText(interfaceName).c_str(), EscapeText(ssid).c_str(),
-                      link ? link->deviceState : 0u);
+                      link ? static_cast<unsigned>(link->deviceState) : 0u);
         return {quoted + "に接続できませんでした。", false};
     }
 
     LogInfo("After the restart: %s is connected to SSID[%s]\n", EscapeText(link->interfaceName).c_str(),
             EscapeText(ssid).c_str());
-    const Connectivity connectivity = m_checker.CheckConnectivity();
-    LogInfo("Internet connectivity: %s\n", ConnectivityName(connectivity));
-    if (connectivity == Connectivity::Full || connectivity == Connectivity::Unknown)
+    const nm::Connectivity connectivity = m_checker.CheckConnectivity();
+    LogInfo("Internet connectivity: %s\n", nm::ConnectivityName(connectivity));
+    if (connectivity == nm::Connectivity::Full || connectivity == nm::Connectivity::Unknown)
         return {quoted + "に接続しました。", true};
     return {quoted + "に接続しましたが、インターネットに接続できません。", true};
 }

@@ -41,6 +41,8 @@ public:
     // then to activate the saved connection when asked.
     static constexpr std::chrono::seconds kComeBackWait{15};
     static constexpr std::chrono::seconds kReconnectWait{20};
+    // What the check may take beyond those waits, for its calls to NetworkManager.
+    static constexpr std::chrono::seconds kCheckGrace{5};
     // Used for the interface when there is no Wi-Fi interface to name: the one the
     // restart's commands address.
     static constexpr const char* kFallbackInterface = "Wi-Fi";
@@ -51,8 +53,9 @@ private:
         bool connected = false;
     };
     // Looks at the chosen network after the steps, logs what it finds and says what
-    // the final box adds.
+    // the final box adds; bounded as a whole.
     Outcome CheckConnection(const std::string& ssid);
+    Outcome CheckConnectionWithin(const std::string& ssid);
 
     IRestartView& m_view;
     std::unique_ptr<CPasswordStore> m_ownedStore;

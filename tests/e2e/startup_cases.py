@@ -107,9 +107,6 @@ def window_during_slow_scan(case):
     check(password_bullets(case, program) == 0, 'keys typed during the scan reached the password field')
 
     case.step('the same input once the inventory is done does act')
-    case.desktop.click(main, PASSWORD_FIELD)
-    case.desktop.type('abc')
-    wait_for(lambda: password_bullets(case, program) == 3, 10, 'three bullets in the password field')
     drop_list = open_picker_by_mouse(case, program)
     case.desktop.key('Escape')
     case.desktop.wait_gone(drop_list, 10, 'the drop-down list to close on Escape')
@@ -117,6 +114,11 @@ def window_during_slow_scan(case):
     drop_list = open_picker_by_keyboard(case, program, 'F4')
     case.desktop.key('Escape')
     case.desktop.wait_gone(drop_list, 10, 'the drop-down list to close on Escape')
+    # Typed last (a close of the list recalls the chosen network's saved key), and a key
+    # the network takes, so the restart button asks to confirm rather than refusing it.
+    case.desktop.click(main, PASSWORD_FIELD)
+    case.desktop.type('abcdefgh')
+    wait_for(lambda: password_bullets(case, program) == 8, 10, 'eight bullets in the password field')
     case.desktop.click(main, RESTART_BUTTON)
     dialog = case.desktop.wait_window_named(CONFIRM_CAPTION)
     case.desktop.activate(dialog)

@@ -80,7 +80,8 @@ NEEDS = {
 # records when a connection last connected; a caller cannot set it), the SSID and key
 # netsh gets, the exit code, a piece of the message, and afterwards per connection id
 # the values it holds (secrets included; None: the value is absent) or None for a
-# connection that must not exist.
+# connection that must not exist; with 'created', the values of the one connection
+# netsh must have made (for a new connection whose id a saved one has too).
 ROWS = [
     dict(name='psk', saved=[wifi('Home', 'Home', PSK('old-home-key'))], ssid='Home', key='new-home-key',
          code=0, says='updated successfully',
@@ -132,9 +133,12 @@ ROWS = [
          ssid='Twin', key='twin-key-new', code=0, says='updated successfully',
          after={'Twin': {'802-11-wireless-security.psk': 'twin-key-new'},
                 'Twin 1': {'802-11-wireless-security.psk': 'twin-key-b'}}),
-    dict(name='id only, other SSID bytes', saved=[wifi('Byname', 'Elsewhere', PSK('old-key-123'))], ssid='Byname',
-         key='new-key-456', code=0, says='updated successfully',
-         after={'Byname': {'802-11-wireless-security.psk': 'new-key-456'}}),
+    # A connection merely named like the SSID joins another network: its key stays, and
+    # the SSID gets a connection of its own, as when none is saved.
+    dict(name='id only, other SSID bytes', saved=[wifi('Lobby', 'EvilNet', PSK('evil-key-123'))], ssid='Lobby',
+         key='lobby-key-456', code=0, says='created',
+         after={'Lobby': {'802-11-wireless.ssid': 'EvilNet', '802-11-wireless-security.psk': 'evil-key-123'}},
+         created={'802-11-wireless.ssid': 'Lobby', '802-11-wireless-security.psk': 'lobby-key-456'}),
     dict(name="another user's connection is skipped", saved=[wifi('Shared', 'Shared', PSK('my-own-key-1'))],
          needs='foreign', ssid='Shared', key='my-new-key-2', code=0, says='updated successfully',
          after={'Shared': {'802-11-wireless-security.psk': 'my-new-key-2'}}),
@@ -174,7 +178,7 @@ def secrets_of(connection, name):
 
 
 def connections(bus):
-    '''id -> flattened settings with secrets, of every connection this user can read.'''
+    '''path -> (id, flattened settings with secrets), of every connection this user can read.'''
     settings_obj = dbus.Interface(bus.get_object(NM, SETTINGS_PATH), SETTINGS_IFACE)
     result = {}
     for path in settings_obj.ListConnections():
@@ -202,7 +206,7 @@ def connections(bus):
         # GetSettings leaves out what holds its default value; a reader assumes it.
         flat.setdefault('connection.autoconnect', True)
         flat.setdefault('connection.autoconnect-priority', 0)
-        result.setdefault(str(settings['connection']['id']), (str(path), flat))
+        result[str(path)] = (str(settings['connection']['id']), flat)
     return result
 
 
@@ -241,7 +245,7 @@ def run_row(bus, netsh, address, row):
     try:
         added = {}
         for settings in row['saved']:
-            added[settings['connection']['id']] = settings_obj.AddConnection(settings)
+            added[settings['connection']['id']] = str(settings_obj.AddConnection(settings))
         connect_in_turn(bus, [added[conn_id] for conn_id in row.get('connect', [])])
         code, output, errors = run_netsh(netsh, address, row['ssid'], row['key'])
         if code != row['code']:
@@ -251,18 +255,30 @@ def run_row(bus, netsh, address, row):
         if row['key'] and len(row['key']) >= 4 and (row['key'] in output or row['key'] in errors):
             failures.append('the key shows in the output')
         held = connections(bus)
+        # A connection the row saved is known by its path, one netsh made by its id.
+        made = {conn_id: path for path, (conn_id, _) in held.items()
+                if path not in before and path not in added.values()}
         for conn_id, expected in row['after'].items():
+            path = added.get(conn_id, made.get(conn_id))
             if expected is None:
-                if conn_id in held and held[conn_id][0] not in before:
+                if path is not None:
                     failures.append(f'{conn_id} exists')
                 continue
-            if conn_id not in held:
+            if path not in held:
                 failures.append(f'{conn_id} is missing')
                 continue
             for key, value in expected.items():
-                actual = held[conn_id][1].get(key)
+                actual = held[path][1].get(key)
                 if actual != value:
                     failures.append(f'{conn_id} {key} = {actual!r}, expected {value!r}')
+        if 'created' in row:
+            new = [held[path] for path in held if path not in before and path not in added.values()]
+            if len(new) != 1:
+                failures.append(f'{len(new)} connections made, expected one')
+            for key, value in row['created'].items():
+                for conn_id, flat in new:
+                    if flat.get(key) != value:
+                        failures.append(f'new {conn_id} {key} = {flat.get(key)!r}, expected {value!r}')
     finally:
         for path in settings_obj.ListConnections():
             if str(path) not in before:

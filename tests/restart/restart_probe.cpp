@@ -1,12 +1,15 @@
 // Runs one restart the way the window does, with the real password store and the
 // real hidden-command runner, the log beside the executable:
-//   restart_probe SSID PASSWORD [--fake-clock]
+//   restart_probe SSID PASSWORD [--fake-clock | --nm-check]
 // Prints each call the window receives as a line, flushed at once, so a test can
 // follow the run and kill it part-way. With --fake-clock the pauses are printed and
-// not waited for; otherwise they are waited for inside the Qt event loop.
+// not waited for; otherwise they are waited for inside the Qt event loop. The result
+// check finds the network back at once, unless --nm-check asks NetworkManager on the
+// system bus, as the program does.
 #include "log/LogFile.h"
 #include "process/HiddenCommandRunner.h"
 #include "restart/EventLoopClock.h"
+#include "restart/NmConnectionChecker.h"
 #include "restart/RestartController.h"
 
 #include <QCoreApplication>
@@ -62,14 +65,16 @@ public:
 // The probe looks at the commands, not at NetworkManager: the network is back at once.
 class PrintingChecker : public IConnectionChecker {
 public:
+    void BeginCheck(std::chrono::milliseconds) override {}
+    void EndCheck() override {}
     std::optional<WifiLink> WaitForNetwork(const std::string& ssid, const std::string&,
                                            std::chrono::milliseconds) override {
         Print("check " + ssid);
-        return WifiLink{"wlan0", 100, true};
+        return WifiLink{"wlan0", nm::DeviceState::Activated, true};
     }
     std::optional<std::string> SavedConnectionInterface(const std::string&) override { return std::nullopt; }
     bool Activate(const std::string&, const std::string&) override { return false; }
-    Connectivity CheckConnectivity() override { return Connectivity::Full; }
+    nm::Connectivity CheckConnectivity() override { return nm::Connectivity::Full; }
 };
 
 } // namespace
@@ -84,17 +89,25 @@ int main(int argc, char** argv) {
     std::memset(argv[2], 0, std::strlen(argv[2]));
     CPasswordStore store;
     CHiddenCommandRunner runner;
+    const std::string option = argc == 4 ? argv[3] : "";
     std::unique_ptr<IPauseClock> clock;
-    if (argc == 4 && std::strcmp(argv[3], "--fake-clock") == 0)
+    if (option == "--fake-clock")
         clock = std::make_unique<PrintingClock>();
     else
         clock = std::make_unique<CEventLoopClock>();
-    PrintingChecker checker;
-    CRestartController controller(view, store, runner, *clock, checker);
+    std::unique_ptr<IConnectionChecker> checker;
+    if (option == "--nm-check")
+        checker = std::make_unique<CNmConnectionChecker>();
+    else
+        checker = std::make_unique<PrintingChecker>();
+    CRestartController controller(view, store, runner, *clock, *checker);
 
     QTimer::singleShot(0, &application, [&] {
         controller.OnBnClickedRestart();
         application.quit();
     });
-    return application.exec();
+    const int code = application.exec();
+    if (option == "--nm-check")
+        CNmClient::DeliverPendingReplies();
+    return code;
 }

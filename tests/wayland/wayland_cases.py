@@ -188,6 +188,12 @@ class Protocol:
         wait_for(lambda: self.focus() == title, timeout, f'the keyboard on the window "{title}"')
 
 
+def is_main_window(title):
+    '''The main window's title: the program's name, with the interface's description once
+    the inventory has found one.'''
+    return title is not None and (title == PROGRAM_NAME or title == 'Tolvane' or title.startswith('Tolvane - '))
+
+
 class Session:
     '''weston, the simulated Wi-Fi environment and the program on Qt's Wayland platform.'''
 
@@ -211,7 +217,7 @@ class Session:
 
         def focused():
             check(self.program.process.poll() is None, f'the program ended with {self.program.process.returncode}')
-            return self.protocol.focus() == PROGRAM_NAME
+            return is_main_window(self.protocol.focus())
         wait_for(focused, 30, 'the keyboard on the main window')
         # The window takes input once its inventory has put the first network in the
         # picker and looked up its saved password.
@@ -281,7 +287,7 @@ class Session:
             self.weston.move_pointer(x, y)
             for _ in range(10):
                 seen = self.protocol.state()['pointer']
-                if seen and seen[0] == PROGRAM_NAME and abs(seen[1] - point[0]) < 1 and abs(seen[2] - point[1]) < 1:
+                if seen and is_main_window(seen[0]) and abs(seen[1] - point[0]) < 1 and abs(seen[2] - point[1]) < 1:
                     return True
                 time.sleep(0.1)
             return False
@@ -382,7 +388,7 @@ def native_restart(session):
     session.protocol.wait_focus(DONE_CAPTION, RESTART_TIMEOUT)
     session.picture('final-box')
     session.key('Return')
-    session.protocol.wait_focus(PROGRAM_NAME)
+    wait_for(lambda: is_main_window(session.protocol.focus()), 30, 'the keyboard on the main window')
 
     program = session.program
     log = program.this_run_log()
