@@ -73,10 +73,10 @@ void CComboListCtrl::hideEvent(QHideEvent* event) {
     CSkinListCtrl::hideEvent(event);
 }
 
-void CComboListCtrl::OnScreenPress(QPoint at, bool onProgramWindow) {
+void CComboListCtrl::OnScreenPress(QPoint at, bool onProgramWindow, quint32 time) {
     if (!isVisible() || frameGeometry().contains(at))
         return;
-    emit pressedElsewhere(onProgramWindow && !QGuiApplication::topLevelAt(at));
+    emit pressedElsewhere(onProgramWindow && !QGuiApplication::topLevelAt(at), time);
     PostClose();
 }
 

@@ -40,7 +40,9 @@ signals:
     // A press outside the list closes it. onOtherProgram: the press was on another
     // program's window, which the window manager is activating: the focus is the
     // user's to place there, and the combo must not take it back.
-    void pressedElsewhere(bool onOtherProgram);
+    // `time`: the press's X server time, which its delivery to our own window
+    // carries too.
+    void pressedElsewhere(bool onOtherProgram, quint32 time);
 
 protected:
     // Key handling done before the list's own: Enter and Escape hand the focus
@@ -57,7 +59,7 @@ protected:
     void PostClose();
 
 private:
-    void OnScreenPress(QPoint at, bool onProgramWindow);
+    void OnScreenPress(QPoint at, bool onProgramWindow, quint32 time);
 
     QPointer<CListComboBox> m_pCombo;
     // Watches for presses anywhere while the list shows (an unmanaged X11 window

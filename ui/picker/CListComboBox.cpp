@@ -11,6 +11,9 @@
 #include <QCursor>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
+
+#include <utility>
 
 namespace {
 constexpr int kHoverTimer = 1;
@@ -62,6 +65,11 @@ void CListComboBox::OnRowChosen(const QString& text, qintptr data, const QByteAr
     emit cbnSelChange();
 }
 
+void CListComboBox::OnPressedElsewhere(bool onOtherProgram, quint32 time) {
+    m_bFocusLeftUs = onOtherProgram;
+    m_closingPressTime = time;
+}
+
 void CListComboBox::OnFocusHandedBack() {
     m_bReturnFocus = true;
     window()->activateWindow();
@@ -77,6 +85,7 @@ void CListComboBox::OpenDropList() {
     m_bReturnFocus = false;
     m_bFocusLeftUs = false;
     m_closedForPress.invalidate();
+    m_closingPressTime = 0;
     m_pDropList->ShowDropList(rc);
     m_bListOpen = m_pDropList->IsWindowCreated();
 }
@@ -197,31 +206,39 @@ bool CListComboBox::PreTranslateMessage(QEvent* event) {
     return CCJFlatComboBox::PreTranslateMessage(event);
 }
 
-void CListComboBox::ToggleDropList() {
+void CListComboBox::ToggleDropList(const QMouseEvent& press) {
     // A press while the list is open ends with it closed, in whichever order the
     // window manager delivers its activation of the main window and the press.
+    const quint32 closingPress = std::exchange(m_closingPressTime, 0);
     if (m_bListOpen) {
         // The press came before the activation (or none comes): close it here.
         m_bDroppedDown = false;
         m_bReturnFocus = true;
+        m_closedForPress.invalidate();
         QCoreApplication::postEvent(this, new QEvent(UWM_DROPLIST_CLOSED));
         return;
     }
-    if (m_closedForPress.isValid() && m_closedForPress.elapsed() <= QApplication::doubleClickInterval()) {
+    const bool closedForThisPress =
+        closingPress != 0
+            // The screen's watch saw the press that closed the list: it is this one
+            // exactly when the times match, however long its delivery took.
+            ? static_cast<quint32>(press.timestamp()) == closingPress
+            // Without the watch, a close for the pointer's press just before.
+            : m_closedForPress.isValid() && m_closedForPress.elapsed() <= QApplication::doubleClickInterval();
+    m_closedForPress.invalidate();
+    if (closedForThisPress) {
         // The activation came first and its close already ran.
-        m_closedForPress.invalidate();
         return;
     }
-    m_closedForPress.invalidate();
     m_bDroppedDown = !m_bDroppedDown;
     if (m_bDroppedDown)
         OpenDropList();
 }
 
-void CListComboBox::PassPressOn(QMouseEvent*) {
+void CListComboBox::PassPressOn(QMouseEvent* event) {
     // Not passed on: the combo's own list never drops down by mouse, and the
     // press does not move the focus.
-    ToggleDropList();
+    ToggleDropList(*event);
 }
 
 void CListComboBox::mouseDoubleClickEvent(QMouseEvent*) {

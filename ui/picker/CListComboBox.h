@@ -73,10 +73,10 @@ private:
     // The drop-down is closing by the user's choice made in it (Enter, Escape, a
     // double-click): the combo takes the focus, and keeps it when the list closes.
     void OnFocusHandedBack();
-    void OnPressedElsewhere(bool onOtherProgram) { m_bFocusLeftUs = onOtherProgram; }
+    void OnPressedElsewhere(bool onOtherProgram, quint32 time);
 
     void SelectEntry(int index);
-    void ToggleDropList();
+    void ToggleDropList(const QMouseEvent& press);
     // Whether the pointer is over the part of the combo that gets its own presses
     // (the drop button and the frame, not the text field).
     bool PointerOnDropButton() const;
@@ -90,4 +90,8 @@ private:
     // The close that just ran was the drop-down losing the focus to the press on
     // the drop button that is still on its way: that press only closes.
     QElapsedTimer m_closedForPress;
+    // The X server time of the press outside the open list that closes it, seen
+    // before the press itself reaches any window; 0 for none. When that press
+    // then reaches the drop button it is known for certain, however late it comes.
+    quint32 m_closingPressTime = 0;
 };

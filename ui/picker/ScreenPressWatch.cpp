@@ -121,7 +121,8 @@ bool CScreenPressWatch::nativeEventFilter(const QByteArray& eventType, void* mes
         const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
         const bool onProgram = press->child != XCB_NONE && m_wmState != XCB_NONE &&
                                HoldsProgramWindow(connection, m_wmState, press->child, 2);
-        emit pressed(QPoint(qRound(press->root_x / ratio), qRound(press->root_y / ratio)), onProgram);
+        emit pressed(QPoint(qRound(press->root_x / ratio), qRound(press->root_y / ratio)), onProgram,
+                     press->time);
     }
     return true;
 }

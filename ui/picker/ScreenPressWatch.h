@@ -35,8 +35,10 @@ signals:
     // A press of a button (the wheel does not count), at a position in the
     // screen's logical coordinates; onProgramWindow when it landed on a program's
     // window (this program's or another's) rather than on the desktop's
-    // background, a panel or a window manager's own window.
-    void pressed(QPoint at, bool onProgramWindow);
+    // background, a panel or a window manager's own window. `time` is the X
+    // server's time of the press, which the press carries again when it is
+    // delivered to the window under it.
+    void pressed(QPoint at, bool onProgramWindow, quint32 time);
 
 protected:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
