@@ -15,6 +15,8 @@ import pwd
 import re
 import subprocess
 import sys
+import threading
+import time
 import uuid
 
 import dbus
@@ -38,12 +40,15 @@ NO_SECRETS = 'org.freedesktop.NetworkManager.AgentManager.NoSecrets'
 
 
 class RealNetworkManager:
-    '''scripts/real-nm, and the daemon's own view of its connections.'''
+    '''scripts/real-nm, and the daemon's own view of its connections. With polkit, the
+    daemon asks the real polkitd, and the run's test users can be given login
+    sessions and run programs.'''
 
-    def __init__(self, case):
+    def __init__(self, case, polkit=False):
         self.case = case
+        self.script = os.path.join(case.source_dir, 'scripts', 'real-nm')
         self.stderr_path = os.path.join(case.workdir, 'real-nm.err')
-        self.process = subprocess.Popen([os.path.join(case.source_dir, 'scripts', 'real-nm')],
+        self.process = subprocess.Popen([self.script] + (['--polkit'] if polkit else []),
                                         stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                         stderr=open(self.stderr_path, 'wb'), text=True)
         lines = {}
@@ -56,6 +61,7 @@ class RealNetworkManager:
         check('DBUS_SYSTEM_BUS_ADDRESS' in lines, f'scripts/real-nm did not start:\n{self.log_tail()}')
         self.address = lines['DBUS_SYSTEM_BUS_ADDRESS']
         self.root = lines['REAL_NM_ROOT']
+        self.admin_password = lines.get('REAL_NM_ADMIN_PASSWORD')
         self.bus = dbus.bus.BusConnection(self.address)
         case._cleanup.append(self.stop)
 
@@ -72,6 +78,17 @@ class RealNetworkManager:
 
     def _object(self, path):
         return self.bus.get_object(NM, path)
+
+    def session(self, user, state):
+        '''Makes the test user's login session active, inactive, remote or none.'''
+        subprocess.run([self.script, 'session', self.root, user, state], check=True, timeout=10)
+
+    def user_command(self, user, argv):
+        '''argv run as the test user in its session (if it has one), inside the run.'''
+        return [self.script, 'run', self.root, user, '--', *argv]
+
+    def user_env(self, **extra):
+        return dict({'PATH': '/usr/bin:/bin', 'DBUS_SYSTEM_BUS_ADDRESS': self.address, 'LANG': 'C.UTF-8'}, **extra)
 
     def manager_property(self, name):
         return self._object(NM_PATH).Get(NM, name, dbus_interface=PROPERTIES, timeout=10)
@@ -193,6 +210,74 @@ def netsh_set_key(case, nm, name, key, user=None):
     env = {'PATH': '/usr/bin:/bin', 'DBUS_SYSTEM_BUS_ADDRESS': nm.address, 'LANG': 'C.UTF-8'}
     return run_as([os.path.join(case.bin_dir, 'netsh'), 'wlan', 'set', 'profileparameter', f'name={name}',
                    'keyMaterial=*', 'connectionmode=auto'], env, user, key)
+
+
+# ----- polkit: the test users' answers and their authentication agent
+
+ADMIN = 'tolvane-admin'
+AGENT = os.path.join(HERE, 'auth_agent.py')
+PERMISSIONS = 'org.freedesktop.NetworkManager.'
+SETTINGS_PERMISSION_DENIED = 'org.freedesktop.NetworkManager.Settings.PermissionDenied'
+
+
+class AuthAgent:
+    '''tests/realnm/auth_agent.py in a test user's session: the person in front of
+    the password dialog, who types the administrator's password, never answers, or
+    presses Cancel.'''
+
+    def __init__(self, case, nm, user, mode, delay=0):
+        self.events = []
+        self.stderr_path = os.path.join(case.workdir, f'agent-{user}-{mode}.err')
+        self.process = subprocess.Popen(
+            nm.user_command(user, ['/usr/bin/python3', AGENT, mode, ADMIN, str(delay)]), env=nm.user_env(),
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=open(self.stderr_path, 'wb'), text=True)
+        self.process.stdin.write((nm.admin_password if mode == 'password' else '') + '\n')
+        self.process.stdin.close()
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+        case._cleanup.append(self.stop)
+        wait_for(lambda: self.kinds() or self.process.poll() is not None, 20, 'the agent to register')
+        check(self.kinds() == ['registered'], f'the agent did not register: {self.stderr()}')
+
+    def _read(self):
+        for line in self.process.stdout:
+            seconds, kind, *rest = line.split()
+            self.events.append((float(seconds), kind, ' '.join(rest)))
+
+    def stderr(self):
+        with open(self.stderr_path, encoding='utf-8', errors='replace') as text:
+            return text.read()
+
+    def kinds(self):
+        return [kind for _, kind, _ in list(self.events)]
+
+    def open_dialogs(self):
+        kinds = self.kinds()
+        return kinds.count('begin') - sum(kinds.count(end) for end in
+                                          ('authenticated', 'refused', 'cancelled', 'withdrawn'))
+
+    def stop(self):
+        _terminate(self.process)
+
+
+def permissions_of(nm, user):
+    '''GetPermissions as the test user asks it, with gdbus: {action suffix: answer}.'''
+    result = subprocess.run(nm.user_command(user, ['gdbus', 'call', '--system', '--dest', NM, '--object-path',
+                                                   NM_PATH, '--method', NM + '.GetPermissions']),
+                            env=nm.user_env(), capture_output=True, text=True, timeout=30)
+    check(result.returncode == 0, f'GetPermissions as {user}: {result.stderr}')
+    return {name[len(PERMISSIONS):]: answer for name, answer in re.findall(r"'([^']+)': '([^']+)'", result.stdout)
+            if name.startswith(PERMISSIONS)}
+
+
+def gdbus_as(nm, user, path, method, *arguments, timeout=30):
+    '''A NetworkManager method called with gdbus as the test user: (exit code,
+    output, seconds taken).'''
+    started = time.monotonic()
+    result = subprocess.run(nm.user_command(user, ['gdbus', 'call', '--system', '--timeout', str(timeout), '--dest',
+                                                   NM, '--object-path', path, '--method', method, *arguments]),
+                            env=nm.user_env(), capture_output=True, text=True, timeout=timeout + 30)
+    return result.returncode, result.stdout + result.stderr, time.monotonic() - started
 
 
 # ----- the machine's networking, before and after
@@ -433,6 +518,79 @@ def daemon_rules(case):
     case.step('the daemon answers as the simulation does')
 
 
+# GetPermissions per kind of user, as Debian's polkit policy and rules answer it:
+# (user, login session, {action: answer}) for the actions the restart needs. The
+# administrators (sudo) and netdev may change system connections from an active
+# local session only; switching the radio needs an active session; network
+# control and scans need a session; anything else asks for an administrator.
+RESTART_ACTIONS = ('network-control', 'enable-disable-wifi', 'settings.modify.system', 'wifi.scan')
+PERMISSION_TABLE = [
+    ('tolvane-netdev', 'active', ('yes', 'yes', 'yes', 'yes')),
+    ('tolvane-admin', 'active', ('yes', 'yes', 'yes', 'yes')),
+    ('tolvane-user', 'active', ('yes', 'yes', 'auth', 'yes')),
+    ('tolvane-user', 'inactive', ('yes', 'no', 'auth', 'yes')),
+    ('tolvane-netdev', 'inactive', ('yes', 'no', 'auth', 'yes')),
+    ('tolvane-user', 'remote', ('auth', 'no', 'auth', 'auth')),
+    ('tolvane-netdev', 'remote', ('auth', 'no', 'auth', 'auth')),
+    ('tolvane-user', 'none', ('auth', 'no', 'auth', 'auth')),
+    ('tolvane-netdev', 'none', ('auth', 'no', 'auth', 'auth')),
+]
+
+
+def permissions(case):
+    '''The daemon's GetPermissions through the real polkitd for each kind of user, and
+    the same user's answers changing with the session as logind's records change.'''
+    nm = RealNetworkManager(case, polkit=True)
+    failures = []
+    for user, state, wanted in PERMISSION_TABLE:
+        nm.session(user, state)
+        answers = permissions_of(nm, user)
+        got = tuple(answers.get(action) for action in RESTART_ACTIONS)
+        case.step(f'{user}, session {state}: ' + ', '.join(f'{a}={g}' for a, g in zip(RESTART_ACTIONS, got)))
+        if got != wanted:
+            failures.append(f'{user} {state}: {got}, wanted {wanted}')
+    check(not failures, 'GetPermissions answered otherwise: ' + '; '.join(failures))
+    root = {name[len(PERMISSIONS):]: str(answer) for name, answer in
+            nm._object(NM_PATH).GetPermissions(dbus_interface=NM, timeout=10).items()}
+    check(all(root[action] == 'yes' for action in RESTART_ACTIONS), f'root is not allowed everything: {root}')
+
+
+def polkit_agent(case):
+    '''The password dialog end to end: NetworkManager asks polkitd, polkitd asks the
+    session's agent, the agent's helper checks the administrator's password through
+    PAM; a netdev user is never asked, a user without an agent is refused at once.'''
+    nm = RealNetworkManager(case, polkit=True)
+    path = str(nm.add(wifi_connection('Home', security=PSK)))
+    get_secrets = (path, CONNECTION + '.GetSecrets', SECURITY)
+
+    nm.session('tolvane-netdev', 'active')
+    netdev_agent = AuthAgent(case, nm, 'tolvane-netdev', 'never')
+    code, output, _ = gdbus_as(nm, 'tolvane-netdev', *get_secrets)
+    check(code == 0 and PSK['psk'] in output, f'netdev, active: GetSecrets failed: {output}')
+    check(netdev_agent.kinds() == ['registered'], f'netdev, active: a dialog came up: {netdev_agent.events}')
+    case.step('netdev, active: the key without a dialog')
+
+    nm.session('tolvane-user', 'active')
+    code, output, seconds = gdbus_as(nm, 'tolvane-user', *get_secrets)
+    check(code != 0 and SETTINGS_PERMISSION_DENIED in output and seconds < 10,
+          f'no agent: exit {code} after {seconds:.1f} s: {output}')
+    case.step(f'no agent: refused after {seconds:.1f} s: {output.strip()}')
+
+    agent = AuthAgent(case, nm, 'tolvane-user', 'password', delay=1)
+    code, output, seconds = gdbus_as(nm, 'tolvane-user', *get_secrets)
+    check(code == 0 and PSK['psk'] in output, f'password given: GetSecrets failed: {output}')
+    check(agent.kinds() == ['registered', 'begin', 'authenticated'], f'password given: {agent.events}')
+    check(agent.events[1][2] == PERMISSIONS + 'settings.modify.system', f'the dialog asked for {agent.events[1]}')
+    case.step(f'password given: the key after one dialog, {seconds:.1f} s')
+    agent.stop()
+
+    agent = AuthAgent(case, nm, 'tolvane-user', 'cancel', delay=1)
+    code, output, seconds = gdbus_as(nm, 'tolvane-user', *get_secrets)
+    check(code != 0 and SETTINGS_PERMISSION_DENIED in output, f'Cancel pressed: exit {code}: {output}')
+    check(agent.kinds() == ['registered', 'begin', 'cancelled'], f'Cancel pressed: {agent.events}')
+    case.step(f'Cancel pressed: refused after {seconds:.1f} s: {output.strip()}')
+
+
 CASES = {
     'host_untouched': host_untouched,
     'inventory': inventory,
@@ -440,6 +598,8 @@ CASES = {
     'no_rights': no_rights,
     'radio_switch': radio_switch,
     'daemon_rules': daemon_rules,
+    'permissions': permissions,
+    'polkit_agent': polkit_agent,
 }
 
 if __name__ == '__main__':
