@@ -6,7 +6,8 @@ tree, checked by the distribution's validators, installed with apt-get, started 
     package_cases.py CASE BIN_DIR SOURCE_DIR OUTPUT_DIR
 
 Installing needs root (or sudo without a password); the package is purged again
-whatever happens, and a package left installed by an earlier run is purged first.
+whatever happens. Where a tolvane package is already installed the case does not run:
+it is somebody's real installation.
 '''
 
 import os
@@ -176,9 +177,6 @@ def install_run_remove(case):
     deb = build_package(case, os.path.dirname(case.bin_dir.rstrip('/')))
     check_contents(case, deb)
 
-    if installed():
-        case.step('purging a tolvane package left installed earlier')
-        purge()
     user = User(USER)
     case._cleanup.append(user.remove)
     files = []
@@ -212,5 +210,16 @@ def install_run_remove(case):
 
 CASES = {'install_run_remove': install_run_remove}
 
+# The exit code ctest reads as a skipped test (SKIP_RETURN_CODE).
+SKIP = 77
+
 if __name__ == '__main__':
+    if os.geteuid() != 0 and subprocess.run(['sudo', '-n', 'true'], capture_output=True).returncode != 0:
+        print('the package case needs root or sudo without a password; skipped', flush=True)
+        sys.exit(SKIP)
+    # A tolvane installed on this machine is somebody's real installation: never purge it.
+    if installed():
+        print('a tolvane package is installed on this machine; the package case will not replace it; skipped',
+              flush=True)
+        sys.exit(SKIP)
     run_cases(CASES, sys.argv)

@@ -591,6 +591,9 @@ def polkit_agent(case):
     case.step(f'Cancel pressed: refused after {seconds:.1f} s: {output.strip()}')
 
 
+# The exit code ctest reads as a skipped test (SKIP_RETURN_CODE).
+SKIP = 77
+
 CASES = {
     'host_untouched': host_untouched,
     'inventory': inventory,
@@ -604,5 +607,7 @@ CASES = {
 
 if __name__ == '__main__':
     if os.geteuid() != 0:
-        sys.exit('realnm cases need root: the daemon runs in namespaces of its own')
+        # ctest reads this exit code as "skipped": a developer without root is not failing.
+        print('realnm cases need root: the daemon runs in namespaces of its own; skipped', flush=True)
+        sys.exit(SKIP)
     run_cases(CASES, sys.argv)
