@@ -1,5 +1,6 @@
 #include "nm/NmClient.h"
 
+#include "nm/NmPermissions.h"
 #include "nm/NmValue.h"
 
 #include <QCoreApplication>
@@ -280,4 +281,16 @@ std::optional<uint> CNmClient::CheckConnectivity() const {
     if (!reply)
         return std::nullopt;
     return reply->arguments().first().toUInt();
+}
+
+std::optional<QMap<QString, QString>> CNmClient::GetPermissions() const {
+    const std::optional<QDBusMessage> reply =
+        Call(nm::kManagerPath, nm::kManagerInterface, QStringLiteral("GetPermissions"), {}, "a{ss}");
+    if (!reply)
+        return std::nullopt;
+    return qdbus_cast<QMap<QString, QString>>(reply->arguments().first());
+}
+
+bool CNmClient::LastRefused() const {
+    return nm::IsPermissionDenied(m_lastError);
 }

@@ -57,6 +57,9 @@ public:
     bool ActivateConnection(const QString& connectionPath, const QString& devicePath) const;
     // NMConnectivityState after NetworkManager has checked anew.
     std::optional<uint> CheckConnectivity() const;
+    // Each of NetworkManager's permissions for the caller, "yes", "auth" or "no",
+    // answered at once without asking anyone for a password.
+    std::optional<QMap<QString, QString>> GetPermissions() const;
 
     // Lets QtDBus finish reporting the calls made on `bus` and delivers what it posted.
     // A program calls it before its application object ends: a failed call's report
@@ -68,6 +71,9 @@ public:
     // The error of the last failed call, and a one-line reason for people.
     QDBusError LastError() const { return m_lastError; }
     QString LastReason() const;
+    // True when the last failed call was refused for want of rights (see
+    // nm::IsPermissionDenied), not broken.
+    bool LastRefused() const;
 
 private:
     // The reply when it came in time with exactly `signature`; none otherwise.

@@ -1,5 +1,7 @@
 #include "standins/NetshCommands.h"
 
+#include "nm/NmAuthorization.h"
+#include "nm/NmPermissions.h"
 #include "nm/NmSnapshot.h"
 #include "nm/NmValue.h"
 #include "standins/AdapterName.h"
@@ -146,6 +148,54 @@ NmSettings NewWifiConnection(const QByteArray& ssid, Security security) {
 
 CNetshCommands::CNetshCommands() : m_nm(QDBusConnection::systemBus()) {}
 
+namespace {
+
+// What a user lacks, in the user's terms, for each kind of call.
+const QString kNeedsActiveSession =
+    QStringLiteral("it needs a user logged in at this computer's own screen and keyboard (an active local "
+                   "session)");
+const QString kNeedsAdministrator =
+    QStringLiteral("it needs an administrator's password, or membership of the group netdev");
+
+} // namespace
+
+CNetshCommands::Outcome CNetshCommands::CallFailed(const QString& doing, const QString& needs) const {
+    if (m_nm.LastRefused())
+        return {false, doing + " was not allowed for this user: " + needs + ".", true};
+    return Failed(doing + " failed: " + m_nm.LastReason());
+}
+
+std::optional<CNetshCommands::Outcome> CNetshCommands::AskForKeyRights(const QString& ssid) {
+    const std::optional<QMap<QString, QString>> answers = m_nm.GetPermissions();
+    // Without an answer NetworkManager's own checks decide, as they always do.
+    if (!answers || nm::ParsePermission(answers->value(nm::kSettingsModifySystem)) != NmPermission::Auth)
+        return std::nullopt;
+    const NmAuthorization result =
+        AskPolkit(QDBusConnection::systemBus(), nm::kSettingsModifySystem,
+                  std::chrono::duration_cast<std::chrono::milliseconds>(kPasswordWait));
+    const QString key = "The key for " + Quoted(ssid) + " was not saved: ";
+    switch (result) {
+    case NmAuthorization::Granted:
+    case NmAuthorization::Failed:
+        return std::nullopt;
+    case NmAuthorization::Dismissed:
+        return Outcome{false, key + "saving it needs an administrator's password, and none was given.", true};
+    case NmAuthorization::NoAgent:
+        return Outcome{false,
+                       key + "saving it needs an administrator's password, and this session has no password "
+                             "dialog to ask for one.",
+                       true};
+    case NmAuthorization::TimedOut:
+        return Outcome{false,
+                       key + QStringLiteral("nobody typed an administrator's password within %1 seconds.")
+                                 .arg(static_cast<int>(kPasswordWait.count())),
+                       true};
+    case NmAuthorization::Refused:
+        break;
+    }
+    return Outcome{false, key + "this user may not change the saved networks.", true};
+}
+
 std::optional<CNmClient::WifiDevice> CNetshCommands::FindDevice(const QString& adapter, Outcome& failure) {
     const std::optional<std::vector<CNmClient::WifiDevice>> devices = m_nm.WifiDevices();
     if (!devices) {
@@ -208,7 +258,7 @@ CNetshCommands::Outcome CNetshCommands::Disconnect() {
     QStringList done;
     for (const CNmClient::WifiDevice& device : *devices) {
         if (!m_nm.Disconnect(device.path))
-            return Failed("Disconnecting " + device.interfaceName + " failed: " + m_nm.LastReason());
+            return CallFailed("Disconnecting " + device.interfaceName, kNeedsActiveSession);
         done << device.interfaceName;
     }
     return {true, "Disconnected " + done.join(", ") + "."};
@@ -220,7 +270,7 @@ CNetshCommands::Outcome CNetshCommands::SetAdapter(const QString& adapter, bool 
     if (!device)
         return failure;
     if (!m_nm.SetWirelessEnabled(enable))
-        return Failed("Turning Wi-Fi " + QString(enable ? "on" : "off") + " failed: " + m_nm.LastReason());
+        return CallFailed("Turning Wi-Fi " + QString(enable ? "on" : "off"), kNeedsActiveSession);
     return {true, adapter + " (" + device->interfaceName + ") " + (enable ? "enabled." : "disabled.")};
 }
 
@@ -235,6 +285,8 @@ CNetshCommands::Outcome CNetshCommands::RestartAdapter(const QString& adapter) {
 }
 
 CNetshCommands::Outcome CNetshCommands::SetProfileKey(const QByteArray& ssid, const std::string& key) {
+    if (std::optional<Outcome> refused = AskForKeyRights(SsidName(ssid)))
+        return *refused;
     Outcome failure;
     std::optional<Saved> saved = FindConnection(ssid, failure);
     if (!saved)
@@ -261,8 +313,7 @@ CNetshCommands::Outcome CNetshCommands::UpdateKey(const QByteArray& ssidBytes, S
             continue;
         const std::optional<NmSettings> secrets = m_nm.GetSecrets(saved.path, setting);
         if (!secrets)
-            return Failed("Reading the saved keys of profile " + Quoted(ssid) +
-                          " failed: " + m_nm.LastReason());
+            return CallFailed("Reading the saved keys of profile " + Quoted(ssid), kNeedsAdministrator);
         QVariantMap values = saved.settings.value(setting);
         const QVariantMap held = secrets->value(setting);
         for (auto it = held.cbegin(); it != held.cend(); ++it)
@@ -271,7 +322,7 @@ CNetshCommands::Outcome CNetshCommands::UpdateKey(const QByteArray& ssidBytes, S
     }
     SetKey(saved.settings, security, key);
     if (!m_nm.Update(saved.path, saved.settings))
-        return Failed("Updating profile " + Quoted(ssid) + " failed: " + m_nm.LastReason());
+        return CallFailed("Updating profile " + Quoted(ssid), kNeedsAdministrator);
     return {true, "Profile " + Quoted(ssid) + " is updated successfully."};
 }
 
@@ -286,7 +337,7 @@ CNetshCommands::Outcome CNetshCommands::CreateWithKey(const QByteArray& ssidByte
     NmSettings settings = NewWifiConnection(ssidBytes, security);
     SetKey(settings, security, key);
     if (!m_nm.AddConnection(settings))
-        return Failed("Creating profile " + Quoted(ssid) + " failed: " + m_nm.LastReason());
+        return CallFailed("Creating profile " + Quoted(ssid), kNeedsAdministrator);
     return {true, "Profile " + Quoted(ssid) + " was created" + (key.empty() ? "" : " with the key") +
                       ", connecting automatically."};
 }
@@ -315,6 +366,6 @@ CNetshCommands::Outcome CNetshCommands::Connect(const QByteArray& ssidBytes, int
         QThread::msleep(100);
     }
     if (!m_nm.ActivateConnection(connection->path, device->path))
-        return Failed("Connecting to " + Quoted(ssid) + " failed: " + m_nm.LastReason());
+        return CallFailed("Connecting to " + Quoted(ssid), kNeedsActiveSession);
     return {true, "Connection request to " + Quoted(ssid) + " was completed successfully."};
 }
