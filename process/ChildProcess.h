@@ -29,9 +29,11 @@ public:
     // arguments[0] is the name the child sees as its own. With Streams::Input, all of
     // input is in a pipe closed for writing before the child exists: the child reads it
     // at its own pace or not at all, and we never wait on it nor get SIGPIPE from it.
-    // False when no child was made, also when input does not fit into one pipe.
+    // False when no child was made, also when input does not fit into one pipe. With
+    // Null or Input, an outputFd of 0 or more takes the child's standard output and
+    // error instead of /dev/null.
     bool Start(const std::string& program, const std::vector<std::string>& arguments, Streams streams,
-               std::string_view input = {}, Group group = Group::Ours);
+               std::string_view input = {}, Group group = Group::Ours, int outputFd = -1);
 
     pid_t Pid() const { return m_pid; }
     bool HasEnded() const { return m_ended; }

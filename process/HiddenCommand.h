@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 // A command that has not ended this long after its start is stopped: its process
@@ -29,3 +30,19 @@ int RunHiddenCommand(std::string commandLine);
 // pipe before the child starts, so a child that never reads it cannot hold us up;
 // our copy is wiped. Input too large for one pipe starts no child.
 int RunHiddenCommand(std::string commandLine, std::string standardInput);
+
+// What became of one hidden command.
+struct HiddenCommandResult {
+    int created = 0;    // 1 when a child was made
+    int exitCode = -1;  // as logged
+    std::string output; // its last line of output as logged, or empty
+};
+
+// RunHiddenCommand with its own time limit instead of kCommandTimeLimit (for a command
+// that may wait for a person, such as one asking for an administrator's password)
+// and the whole result. Like both above, it also keeps the child's last line of output
+// (standard output and error): cut to COutputTail::kLineLimit bytes, control
+// characters escaped, and any occurrence of standardInput (a key) masked with
+// asterisks. It is logged in an Info entry "Output: ..." after the "Return=..." entry.
+HiddenCommandResult RunHiddenCommandFor(std::string commandLine, std::optional<std::string> standardInput,
+                                        std::chrono::seconds timeLimit);
