@@ -1,9 +1,11 @@
 // Runs one restart the way the window does, with the real password store and the
 // real hidden-command runner, the log beside the executable:
-//   restart_probe SSID PASSWORD [--fake-clock]
+//   restart_probe SSID PASSWORD [--fake-clock] [--permissions]
 // Prints each call the window receives as a line, flushed at once, so a test can
 // follow the run and kill it part-way. With --fake-clock the pauses are printed and
-// not waited for; otherwise they are waited for inside the Qt event loop.
+// not waited for; otherwise they are waited for inside the Qt event loop. With
+// --permissions the restart first asks NetworkManager what this user may do, as the
+// program does.
 #include "log/LogFile.h"
 #include "process/HiddenCommandRunner.h"
 #include "restart/EventLoopClock.h"
@@ -42,6 +44,10 @@ public:
         Print("confirm " + ssid);
         return true;
     }
+    bool ConfirmRestartWithNote(const std::string& ssid, const std::string& note) override {
+        Print("confirm " + ssid + " / " + note);
+        return true;
+    }
     void ShowInformation(const std::string& text, const std::string& caption) override {
         Print("message " + text + " | " + caption);
     }
@@ -75,8 +81,18 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3 || argc > 4)
+    if (argc < 3 || argc > 5)
         return 100;
+    bool fakeClock = false;
+    bool askPermissions = false;
+    for (int i = 3; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--fake-clock") == 0)
+            fakeClock = true;
+        else if (std::strcmp(argv[i], "--permissions") == 0)
+            askPermissions = true;
+        else
+            return 100;
+    }
     QCoreApplication application(argc, argv);
     CLogFile::Instance().WriteStartBanner();
 
@@ -85,12 +101,14 @@ int main(int argc, char** argv) {
     CPasswordStore store;
     CHiddenCommandRunner runner;
     std::unique_ptr<IPauseClock> clock;
-    if (argc == 4 && std::strcmp(argv[3], "--fake-clock") == 0)
+    if (fakeClock)
         clock = std::make_unique<PrintingClock>();
     else
         clock = std::make_unique<CEventLoopClock>();
     PrintingChecker checker;
-    CRestartController controller(view, store, runner, *clock, checker);
+    CNmRestartPermissions permissions;
+    CRestartController controller(view, store, runner, *clock, checker,
+                                  askPermissions ? &permissions : nullptr);
 
     QTimer::singleShot(0, &application, [&] {
         controller.OnBnClickedRestart();
