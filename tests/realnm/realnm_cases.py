@@ -13,6 +13,7 @@ import hashlib
 import os
 import pwd
 import re
+import shutil
 import subprocess
 import sys
 import threading
@@ -25,7 +26,7 @@ sys.dont_write_bytecode = True  # nothing written into the source tree
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), 'e2e'))
 
-from harness import BANNER, CLOSE_BUTTON, _terminate, check, run_cases, wait_for  # noqa: E402
+from harness import BANNER, CLOSE_BUTTON, Failure, _terminate, check, run_cases, wait_for  # noqa: E402
 
 NM = 'org.freedesktop.NetworkManager'
 NM_PATH = '/org/freedesktop/NetworkManager'
@@ -591,6 +592,153 @@ def polkit_agent(case):
     case.step(f'Cancel pressed: refused after {seconds:.1f} s: {output.strip()}')
 
 
+# ----- the restart as each kind of user: the restart probe (the window's handler with
+# the real runner, the stand-ins and NetworkManager's GetPermissions; the window's
+# calls printed) run as a test user in a login session, against the daemon with polkit
+
+NOTE = 'パスワードの保存には管理者のパスワードが必要です。確認の画面が表示されたら入力してください。'
+NOT_ALLOWED = 'このユーザーには Wi-Fi の再起動が許可されていません。'
+ATTEMPTED = 'Wi-Fi の再起動を試みました'
+NEW_KEY = 'new-home-key-9'
+PERMISSIONS_ENTRY = '[INFO]: NetworkManager permissions: '
+EXIT_ACCESS_DENIED = 5
+
+
+def run_restart_probe(case, nm, user, timeout):
+    """One restart of "Home" with NEW_KEY as the user: (what the window received, one
+    call a line, texts with their own line feeds; the run's log; seconds taken)."""
+    uid = pwd_of(nm, user)
+    home = os.path.join(nm.root, 'home', user)
+    # The probe, its store library and the stand-ins in a folder of the user's own, where
+    # the probe finds the stand-ins first and writes its log.
+    folder = os.path.join(home, 'bin')
+    os.makedirs(folder, exist_ok=True)
+    shutil.copy(os.environ['RESTART_PROBE'], folder)
+    for name in ('libCryptoReg.so', 'netsh', 'cmd', 'powershell'):
+        shutil.copy(os.path.join(case.bin_dir, name), folder)
+    for path in [folder] + [os.path.join(folder, name) for name in os.listdir(folder)]:
+        os.chown(path, uid, uid)
+    env = nm.user_env(HOME=home, XDG_CONFIG_HOME=os.path.join(home, 'config'), QT_QPA_PLATFORM='offscreen')
+    started = time.monotonic()
+    result = subprocess.run(nm.user_command(user, [os.path.join(folder, 'restart_probe'), 'Home', NEW_KEY,
+                                                   '--fake-clock', '--permissions']),
+                            env=env, capture_output=True, text=True, timeout=timeout)
+    seconds = time.monotonic() - started
+    log_path = os.path.join(folder, 'wifiLogFile.log')
+    check(os.path.exists(log_path), f'the probe wrote no log (exit {result.returncode}): {result.stderr}')
+    with open(log_path, encoding='utf-8') as log:
+        text = log.read()
+    check(NEW_KEY not in text and NEW_KEY not in result.stdout + result.stderr,
+          f'the key showed in the log or the output of {user} (uid {uid})')
+    return result.stdout, text, seconds
+
+
+def pwd_of(nm, user):
+    with open(os.path.join(nm.root, 'accounts', 'passwd'), encoding='utf-8') as passwd:
+        for line in passwd:
+            fields = line.split(':')
+            if fields[0] == user:
+                return int(fields[2])
+    raise Failure(f'{user} is not a test user')
+
+
+# (case, user, login session, the agent's behaviour (mode, delay) or None, what the run
+# shows: how the confirmation came or the refusal box, whether NetworkManager holds
+# the new key afterwards, the dialogs the agent saw, the key step's exit code and
+# a piece of its output line, and a piece of the final box).
+RESTART_TABLE = {
+    'restart_netdev_active': ('tolvane-netdev', 'active', ('never', 0), 'confirm Home', True, [], 0,
+                              'is updated successfully', 'message ' + ATTEMPTED + '\n\n「Home」に接続しました。'),
+    'restart_password_given': ('tolvane-user', 'active', ('password', 2), 'confirm Home / ' + NOTE, True,
+                               ['begin', 'authenticated'], 0, 'is updated successfully',
+                               'message ' + ATTEMPTED + '\n\n「Home」に接続しました。'),
+    'restart_never_answered': ('tolvane-user', 'active', ('never', 0), 'confirm Home / ' + NOTE, False,
+                               ['begin', 'withdrawn'], EXIT_ACCESS_DENIED, 'within 120 seconds',
+                               'warning ' + ATTEMPTED + '\n\n「Home」に接続しましたが、新しいパスワードは保存されていません。\n'
+                               '新しいパスワードは、管理者の許可が得られなかったため保存されていません。'),
+    'restart_no_agent': ('tolvane-user', 'active', None, 'confirm Home / ' + NOTE, False, None,
+                         EXIT_ACCESS_DENIED, 'no password dialog',
+                         'warning ' + ATTEMPTED + '\n\n「Home」に接続しましたが、新しいパスワードは保存されていません。\n'
+                         '新しいパスワードは、管理者の許可が得られなかったため保存されていません。'),
+    'restart_inactive': ('tolvane-user', 'inactive', ('never', 0), 'warning ' + NOT_ALLOWED, False, [], None, None,
+                         None),
+    'restart_no_session': ('tolvane-user', 'none', None, 'warning ' + NOT_ALLOWED, False, None, None, None, None),
+}
+
+
+def restart_as_user(case):
+    user, session, agent_mode, first, saved, dialogs, key_exit, key_output, box = RESTART_TABLE[case.name]
+    nm = RealNetworkManager(case, polkit=True)
+    nm.add(wifi_connection('Home', security=PSK))
+    nm.session(user, session)
+    agent = AuthAgent(case, nm, user, agent_mode[0], agent_mode[1]) if agent_mode else None
+    answers = permissions_of(nm, user)
+    case.step(f'{user}, session {session}: ' + ', '.join(f'{a}={answers.get(a)}' for a in RESTART_ACTIONS[:3]))
+
+    shown, log, seconds = run_restart_probe(case, nm, user, timeout=170)
+    case.step(f'ran {seconds:.1f} s; the window got:\n{shown}')
+    check(shown.split('\n')[0] == first, f'the run began with {shown.splitlines()[:1]}, not {first!r}')
+    expected_entry = PERMISSIONS_ENTRY + ', '.join(f'{a}={answers[a]}' for a in RESTART_ACTIONS[:3]) + '\n'
+    check(expected_entry in log, f'the log lacks {expected_entry!r}:\n{log}')
+    runner_entries = re.findall(r'\[INFO\]: Return=(\d), dwExitCode=(-?\d+)\n(?:\S+  \[INFO\]: Output: (.*)\n)?', log)
+    if box is None:
+        # Refused before anything: the box is the whole run; nothing saved, run or changed.
+        check(shown.startswith('warning ' + NOT_ALLOWED) and shown.count(' | Wi-Fi再起動') == 1 and
+              'confirm' not in shown and 'range' not in shown, f'the refusal is not all the run showed')
+        check('アクティブなローカル' in shown and 'netdev' in shown, 'the box does not say what is needed')
+        check(not runner_entries, f'commands ran:\n{log}')
+        check('[ERROR]: The restart is not allowed for this user' in log, f'the log does not name the refusal:\n{log}')
+        check(not os.path.exists(os.path.join(nm.root, 'home', user, 'config', 'Tolvane')),
+              'a password was saved')
+    else:
+        check(len(runner_entries) == 7, f'{len(runner_entries)} commands ran, not 7:\n{log}')
+        created, code, output = runner_entries[3]
+        check(created == '1' and int(code) == key_exit, f'the key step ended with {code}:\n{log}')
+        check(key_output in output, f'the key step\'s output line says {output!r}, not {key_output!r}')
+        for step, (_, _, other_output) in enumerate(runner_entries, 1):
+            check(other_output, f'step {step} left no output line in the log:\n{log}')
+        check(box + ' | Wi-Fi再起動' in shown, f'the final box is not {box!r}')
+    record = nm.record('Home')
+    held = record[SECURITY]['psk']
+    check(held == (NEW_KEY if saved else PSK['psk']), f'NetworkManager holds {held!r} for "Home"')
+    if agent is not None:
+        kinds = agent.kinds()[1:]
+        check(kinds == dialogs, f'the agent saw {agent.events}, not {dialogs}')
+        check(agent.open_dialogs() == 0, f'a dialog is still open: {agent.events}')
+        if 'withdrawn' in kinds:
+            opened = agent.events[1][0]
+            closed = agent.events[2][0]
+            case.step(f'the dialog was open {closed - opened:.1f} s and withdrawn')
+    case.step('NetworkManager holds the ' + ('new' if saved else 'old') + ' key')
+
+
+def dialog_withdrawn_on_exit(case):
+    """The key step stopped while its password dialog is open (the runner's deadline,
+    or the program ending): polkit withdraws the dialog within seconds, nothing is
+    saved."""
+    nm = RealNetworkManager(case, polkit=True)
+    nm.add(wifi_connection('Home', security=PSK))
+    nm.session('tolvane-user', 'active')
+    agent = AuthAgent(case, nm, 'tolvane-user', 'never')
+    netsh = subprocess.Popen(
+        nm.user_command('tolvane-user', [os.path.join(case.bin_dir, 'netsh'), 'wlan', 'set', 'profileparameter',
+                                         'name=Home', 'keyMaterial=*', 'connectionmode=auto']),
+        env=nm.user_env(), stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    netsh.stdin.write(NEW_KEY)
+    netsh.stdin.close()
+    case._cleanup.append(lambda: _terminate(netsh))
+    wait_for(lambda: 'begin' in agent.kinds(), 20, 'the password dialog')
+    stopped = time.monotonic()
+    netsh.terminate()
+    netsh.wait(10)
+    wait_for(lambda: 'withdrawn' in agent.kinds(), 10, 'the dialog to be withdrawn')
+    gone = agent.events[-1][0] - agent.events[1][0]
+    case.step(f'netsh stopped; the dialog was withdrawn {time.monotonic() - stopped:.1f} s later '
+              f'(open {gone:.1f} s in all)')
+    check(time.monotonic() - stopped < 5, 'the dialog outlived the step by more than a few seconds')
+    check(nm.record('Home')[SECURITY]['psk'] == PSK['psk'], 'a key was saved')
+
+
 # The exit code ctest reads as a skipped test (SKIP_RETURN_CODE).
 SKIP = 77
 
@@ -603,6 +751,8 @@ CASES = {
     'daemon_rules': daemon_rules,
     'permissions': permissions,
     'polkit_agent': polkit_agent,
+    'dialog_withdrawn_on_exit': dialog_withdrawn_on_exit,
+    **{name: restart_as_user for name in RESTART_TABLE},
 }
 
 if __name__ == '__main__':
