@@ -16,6 +16,23 @@ namespace {
 constexpr size_t kMessageBuffer = 2048;   // at most 2047 characters of message
 constexpr size_t kErrorTextBuffer = 1024; // the composed error text stops at 1023
 
+struct Message {
+    char text[kMessageBuffer] = {};
+};
+
+Message Format(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
+Message Format(const char* format, va_list args) {
+    Message message;
+    const int length = std::vsnprintf(message.text, sizeof message.text, format, args);
+    // A message cut at its limit keeps the line end its format ends with, so that an
+    // overlong text (a name the bus made up) cannot draw the next entry onto its line.
+    const size_t formatLength = std::strlen(format);
+    if (length >= static_cast<int>(sizeof message.text) && formatLength > 0 &&
+        format[formatLength - 1] == '\n')
+        message.text[sizeof message.text - 2] = '\n';
+    return message;
+}
+
 void SendToDebugOutput(const char* text) {
     std::fputs(text, stderr);
     std::fflush(stderr);
@@ -24,21 +41,19 @@ void SendToDebugOutput(const char* text) {
 } // namespace
 
 void LogInfo(const char* format, ...) {
-    char message[kMessageBuffer] = {};
     va_list args;
     va_start(args, format);
-    std::vsnprintf(message, sizeof message, format, args);
+    const Message message = Format(format, args);
     va_end(args);
-    CLogFile::Instance().Info(message);
-    SendToDebugOutput(message);
+    CLogFile::Instance().Info(message.text);
+    SendToDebugOutput(message.text);
 }
 
 void LogError(const char* format, ...) {
     const int code = errno;
-    char message[kMessageBuffer] = {};
     va_list args;
     va_start(args, format);
-    std::vsnprintf(message, sizeof message, format, args);
+    const Message message = Format(format, args);
     va_end(args);
 
     char systemBuffer[256] = {};
@@ -50,11 +65,32 @@ void LogError(const char* format, ...) {
     // Appended piece by piece: GCC 12 at -O3 reports a false overlap (-Wrestrict) for
     // a literal added to a temporary string.
     std::string composed("[");
-    composed.append(std::to_string(code)).append("]:").append(systemText).append(" :").append(message);
-    if (composed.size() > kErrorTextBuffer - 1)
+    composed.append(std::to_string(code)).append("]:").append(systemText).append(" :").append(message.text);
+    if (composed.size() > kErrorTextBuffer - 1) {
+        const bool lineEnd = composed.back() == '\n';
         composed.resize(kErrorTextBuffer - 1);
+        if (lineEnd)
+            composed.back() = '\n';
+    }
     CLogFile::Instance().Error(composed);
     SendToDebugOutput(composed.c_str());
+}
+
+void LogErrorEntry(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const Message message = Format(format, args);
+    va_end(args);
+    CLogFile::Instance().Error(message.text);
+    SendToDebugOutput(message.text);
+}
+
+void DebugOutput(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const Message message = Format(format, args);
+    va_end(args);
+    SendToDebugOutput(message.text);
 }
 
 std::string FlushLogStream() {

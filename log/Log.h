@@ -4,12 +4,23 @@
 #include <sstream>
 #include <string>
 
-// printf-style front-ends of the log. Each writes one entry and then sends the same
-// text to standard error, which stands in for a debugger's output.
+// The printf-style front-ends of the log. Each writes one entry and then sends the
+// same text to standard error, which stands in for a debugger's output. A message is
+// cut at 2047 characters. A text that comes from outside (NetworkManager, a scan, the
+// user) is passed through EscapeText (base/EscapeText.h) before it is handed in, so
+// that it can neither end the entry early (a zero byte through %s) nor split or forge
+// one.
 void LogInfo(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Prefixes the message with errno, read before anything else, and its strerror text:
 // "[code]:system text :message".
 void LogError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// An Error entry of the message alone, for failures that have no system error code.
+void LogErrorEntry(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Standard error only, never the log: a trace for whoever runs the program from a
+// terminal (which call failed, on which object, with which error name), kept out of
+// the log's fixed set of entries. Also what the stand-ins, which keep no log, use.
+void DebugOutput(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // The shared composition stream. A writer holds g_logStreamLock from its first
 // insertion into g_logStream until FlushLogStream has emptied it again; CLogFile's

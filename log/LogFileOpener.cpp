@@ -22,6 +22,11 @@ public:
     FolderHandle& operator=(const FolderHandle&) = delete;
 
     int Get() const { return m_descriptor; }
+    int Release() {
+        const int descriptor = m_descriptor;
+        m_descriptor = -1;
+        return descriptor;
+    }
     void Reset(int descriptor) {
         if (m_descriptor >= 0)
             close(m_descriptor);
@@ -46,11 +51,30 @@ std::string HomeFolder() {
 
 } // namespace
 
-int CLogFileOpener::Open(const std::string& programFolder) {
+CLogFileOpener::OpenLog CLogFileOpener::Open(const std::string& programFolder) {
+    FolderHandle folder(-1);
     if (faccessat(AT_FDCWD, programFolder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
-        return OpenStateFolder();
-    const FolderHandle folder(open(programFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    return folder.Get() < 0 ? -1 : OpenIn(folder.Get());
+        folder.Reset(OpenStateFolder());
+    else
+        folder.Reset(open(programFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.Get() < 0)
+        return {};
+    const int file = OpenIn(folder.Get());
+    if (file < 0)
+        return {};
+    return {file, folder.Release()};
+}
+
+int CLogFileOpener::Rotate(int folder, int file) {
+    struct stat ours {};
+    struct stat named {};
+    if (fstat(file, &ours) == 0 && fstatat(folder, kFileName, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        named.st_dev == ours.st_dev && named.st_ino == ours.st_ino &&
+        renameat(folder, kFileName, folder, kEarlierFileName) != 0)
+        return file;
+    close(file);
+    off_t size = 0;
+    return OpenChecked(folder, size);
 }
 
 int CLogFileOpener::OpenStateFolder() {
@@ -75,8 +99,7 @@ int CLogFileOpener::OpenStateFolder() {
     }
     if (folder.Get() < 0)
         return -1;
-    const FolderHandle own(OpenSubfolder(folder.Get(), "Tolvane", true));
-    return own.Get() < 0 ? -1 : OpenIn(own.Get());
+    return OpenSubfolder(folder.Get(), "Tolvane", true);
 }
 
 int CLogFileOpener::OpenSubfolder(int parent, const char* name, bool ownFolder) {

@@ -13,19 +13,32 @@
 // used only when it is a regular file of ours with no other name (a planted hard link
 // would send our lines into someone's file); it is made 0600, since its lines tell
 // the length of every saved key. A file over kRotateSize becomes "wifiLogFile.log.1",
-// replacing an older one, and a new log begins. The descriptor is close-on-exec, so
-// nothing we start inherits it.
+// replacing an older one, and a new log begins: at start, and whenever the log has
+// grown past it during a run. The descriptors are close-on-exec, so nothing we start
+// inherits them.
 class CLogFileOpener {
 public:
     static constexpr off_t kRotateSize = 10 * 1024 * 1024;
     static constexpr const char* kFileName = "wifiLogFile.log";
     static constexpr const char* kEarlierFileName = "wifiLogFile.log.1";
 
-    // programFolder ends in a slash. Returns the open descriptor, or -1 when no log
-    // can be written; the program works on without one.
-    static int Open(const std::string& programFolder);
+    struct OpenLog {
+        int file = -1;   // -1 when no log can be written; the program works on without one
+        int folder = -1; // the folder it is in, kept for rotating it; -1 with file
+    };
+
+    // programFolder ends in a slash.
+    static OpenLog Open(const std::string& programFolder);
+
+    // The log open as `file` in `folder` has grown too large: moves it aside as the
+    // earlier generation and returns a new log in its place (-1 when none can be
+    // opened), closing `file`. When the name no longer belongs to our file (removed or
+    // replaced meanwhile), nothing is moved and the name is opened afresh with the
+    // usual checks. When the move fails, returns `file` unchanged.
+    static int Rotate(int folder, int file);
 
 private:
+    // Our folder under the user's state home, made when missing; -1 when unusable.
     static int OpenStateFolder();
     // The log inside an open folder, rotated when too large.
     static int OpenIn(int folder);

@@ -1,5 +1,8 @@
 #include "nm/NmAuthorization.h"
 
+#include "base/EscapeText.h"
+#include "log/Log.h"
+
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusMetaType>
@@ -7,7 +10,6 @@
 #include <QMap>
 
 #include <atomic>
-#include <cstdio>
 #include <unistd.h>
 
 namespace {
@@ -44,9 +46,10 @@ QVariant ThisProcess() {
     return QVariant::fromValue(subject);
 }
 
+// Standard error, as the client's own traces: which question to polkit failed and how.
 void Trace(const QString& action, const QString& what) {
-    std::fprintf(stderr, "polkit CheckAuthorization(%s): %s\n", action.toUtf8().constData(),
-                 what.toUtf8().constData());
+    DebugOutput("polkit CheckAuthorization(%s): %s\n", EscapeText(action.toStdString()).c_str(),
+                EscapeText(what.toStdString()).c_str());
 }
 
 } // namespace

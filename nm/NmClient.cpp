@@ -3,13 +3,14 @@
 #include "nm/NmPermissions.h"
 #include "nm/NmValue.h"
 
+#include "base/EscapeText.h"
+#include "log/Log.h"
+
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
-
-#include <cstdio>
 
 void RegisterNmDBusTypes() {
     static const bool registered = [] {
@@ -35,9 +36,10 @@ void CNmClient::Failed(const QString& method, const QString& path, const QDBusEr
     m_lastError = error;
     // Standard error, not the log: the log's format is fixed, and a trace of which call
     // failed is what tells a broken NetworkManager from a refusal.
-    std::fprintf(stderr, "NetworkManager %s on %s failed: %s: %s\n", method.toUtf8().constData(),
-                 path.toUtf8().constData(), error.name().toUtf8().constData(),
-                 error.message().toUtf8().constData());
+    // Every piece is the bus's word, escaped as for the log: a terminal shows it too.
+    DebugOutput("NetworkManager %s on %s failed: %s: %s\n", method.toUtf8().constData(),
+                EscapeText(path.toStdString()).c_str(), EscapeText(error.name().toStdString()).c_str(),
+                EscapeText(error.message().toStdString()).c_str());
 }
 
 QString CNmClient::LastReason() const {

@@ -2,9 +2,10 @@
 
 #include "nm/NmValue.h"
 
-#include <QDBusArgument>
+#include "base/EscapeText.h"
+#include "log/Log.h"
 
-#include <cstdio>
+#include <QDBusArgument>
 
 namespace {
 
@@ -13,8 +14,8 @@ QVariant Setting(const NmSettings& settings, const QString& setting, const char*
 }
 
 void Skipped(const QString& path, const char* what) {
-    std::fprintf(stderr, "NetworkManager GetManagedObjects on %s: %s has the wrong type; skipped\n",
-                 path.toUtf8().constData(), what);
+    DebugOutput("NetworkManager GetManagedObjects on %s: %s has the wrong type; skipped\n",
+                EscapeText(path.toStdString()).c_str(), what);
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #include "process/HiddenCommand.h"
 
+#include "base/EscapeText.h"
 #include "base/Wipe.h"
 #include "log/Log.h"
-#include "log/LogFile.h"
 #include "process/ChildProcess.h"
 #include "process/CommandLine.h"
 #include "process/OutputTail.h"
@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <climits>
 #include <csignal>
-#include <cstdio>
 #include <memory>
 #include <poll.h>
 #include <sys/syscall.h>
@@ -123,7 +122,7 @@ constexpr std::chrono::milliseconds kOutputGrace{500};
 void MaskSecret(std::string& line, const std::string& secret) {
     if (secret.empty())
         return;
-    std::string escaped = EscapeOutputLine(secret);
+    std::string escaped = EscapeText(secret);
     for (size_t at = line.find(escaped); at != std::string::npos; at = line.find(escaped, at))
         line.replace(at, escaped.size(), std::string(escaped.size(), '*'));
     WipeString(escaped);
@@ -162,12 +161,9 @@ HiddenCommandResult Run(std::string& commandLine, std::string* standardInput,
         WipeString(*standardInput);
     WipeStrings(arguments);
 
-    if (stopped) {
-        char text[128] = {};
-        std::snprintf(text, sizeof text, "The command did not end within %d seconds and was stopped\n",
+    if (stopped)
+        LogErrorEntry("The command did not end within %d seconds and was stopped\n",
                       static_cast<int>(timeLimit.count()));
-        CLogFile::Instance().Error(text);
-    }
     LogInfo("Return=%d, dwExitCode=%d\n", result.created, result.exitCode);
     if (!result.output.empty())
         LogInfo("Output: %s\n", result.output.c_str());

@@ -1,7 +1,8 @@
 #include "process/OutputTail.h"
 
+#include "base/EscapeText.h"
+
 #include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -89,23 +90,5 @@ std::string COutputTail::Finish(std::chrono::milliseconds grace) {
     // A Windows-style line end is not part of the text.
     if (!m_last.empty() && m_last.back() == '\r')
         m_last.pop_back();
-    return EscapeOutputLine(m_last) + (m_lastCut ? "..." : "");
-}
-
-std::string EscapeOutputLine(const std::string& line) {
-    std::string escaped;
-    escaped.reserve(line.size());
-    for (const char c : line) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            char code[8];
-            std::snprintf(code, sizeof code, "\\x%02X", byte);
-            escaped += code;
-        } else if (c == '\\') {
-            escaped += "\\\\";
-        } else {
-            escaped += c;
-        }
-    }
-    return escaped;
+    return EscapeText(m_last) + (m_lastCut ? "..." : "");
 }

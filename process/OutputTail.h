@@ -26,8 +26,8 @@ public:
     // Once the child has its copy: from then on the pipe ends when the child (and all it
     // started) has closed it.
     void CloseWriteEnd();
-    // Waits up to `grace` for the end of the output, then returns the last line with
-    // control characters and backslashes escaped (\xNN, \\), "..." where it was cut.
+    // Waits up to `grace` for the end of the output, then returns the last line as
+    // EscapeText (base/EscapeText.h) writes it, "..." where it was cut.
     std::string Finish(std::chrono::milliseconds grace);
 
 private:
@@ -45,7 +45,3 @@ private:
     std::string m_last;
     bool m_lastCut = false;
 };
-
-// The line as the log may show it: bytes below 0x20 and 0x7F as \xNN, a backslash as
-// \\; other bytes (UTF-8 text) unchanged.
-std::string EscapeOutputLine(const std::string& line);

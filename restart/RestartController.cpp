@@ -1,5 +1,6 @@
 #include "restart/RestartController.h"
 
+#include "base/EscapeText.h"
 #include "base/Wipe.h"
 #include "nm/NmAuthorization.h"
 #include "process/ExitCodes.h"
@@ -9,9 +10,6 @@
 #include "restart/RestartCommands.h"
 
 #include "log/Log.h"
-#include "log/LogFile.h"
-
-#include <cstdio>
 
 CRestartController::CRestartController(IRestartView& view)
     : m_view(view), m_ownedStore(std::make_unique<CPasswordStore>()),
@@ -66,10 +64,8 @@ bool CRestartController::MayRestart(bool& keyNeedsPassword) {
     }
     LogInfo("NetworkManager permissions: %s\n", permissions->Text().c_str());
     if (permissions->AnyRefused()) {
-        char text[256] = {};
-        std::snprintf(text, sizeof text, "The restart is not allowed for this user (%s); nothing was run\n",
+        LogErrorEntry("The restart is not allowed for this user (%s); nothing was run\n",
                       permissions->Text().c_str());
-        CLogFile::Instance().Error(text);
         m_view.ShowWarning(RefusalText(*permissions), kAttemptedCaption);
         return false;
     }
@@ -159,7 +155,8 @@ CRestartController::Outcome CRestartController::CheckConnection(const std::strin
     std::optional<WifiLink> link = m_checker.WaitForNetwork(ssid, {}, kComeBackWait);
     if (!(link && link->onChosenNetwork)) {
         if (const std::optional<std::string> target = m_checker.SavedConnectionInterface(ssid)) {
-            LogInfo("Connecting %s to SSID[%s] again\n", target->c_str(), ssid.c_str());
+            LogInfo("Connecting %s to SSID[%s] again\n", EscapeText(*target).c_str(),
+                    EscapeText(ssid).c_str());
             m_checker.Activate(ssid, *target);
             link = m_checker.WaitForNetwork(ssid, *target, kReconnectWait);
         }
@@ -168,14 +165,14 @@ CRestartController::Outcome CRestartController::CheckConnection(const std::strin
     const std::string quoted = "「" + ssid + "」";
     if (!(link && link->onChosenNetwork)) {
         const std::string interfaceName = link ? link->interfaceName : kFallbackInterface;
-        char text[1024] = {};
-        std::snprintf(text, sizeof text, "After the restart: %s is not connected to SSID[%s] (state %u)\n",
-                      interfaceName.c_str(), ssid.c_str(), link ? link->deviceState : 0u);
-        CLogFile::Instance().Error(text);
+        LogErrorEntry("After the restart: %s is not connected to SSID[%s] (state %u)\n",
+                      EscapeText(interfaceName).c_str(), EscapeText(ssid).c_str(),
+                      link ? link->deviceState : 0u);
         return {quoted + "に接続できませんでした。", false};
     }
 
-    LogInfo("After the restart: %s is connected to SSID[%s]\n", link->interfaceName.c_str(), ssid.c_str());
+    LogInfo("After the restart: %s is connected to SSID[%s]\n", EscapeText(link->interfaceName).c_str(),
+            EscapeText(ssid).c_str());
     const Connectivity connectivity = m_checker.CheckConnectivity();
     LogInfo("Internet connectivity: %s\n", ConnectivityName(connectivity));
     // Connected with the old key is not the success the user asked for.

@@ -1,10 +1,12 @@
 #include "store/PasswordStore.h"
 
+#include "base/EscapeText.h"
 #include "base/Wipe.h"
 #include "log/Log.h"
 
 #include <array>
 #include <cerrno>
+#include <string_view>
 #include <utility>
 
 CPasswordStore::CPasswordStore() : CPasswordStore(TOLVANE_STORE_KEY_STRING) {}
@@ -12,12 +14,19 @@ CPasswordStore::CPasswordStore() : CPasswordStore(TOLVANE_STORE_KEY_STRING) {}
 namespace {
 
 // The store library's entries join the program's log; an error keeps its system code.
+// They name folders and files under the user's configuration home, a path the
+// environment chooses: escaped as any outside text, the line end kept.
 void LogStoreEntry(int32_t level, int32_t errorCode, const char* text) {
+    std::string_view body(text);
+    const bool lineEnd = !body.empty() && body.back() == '\n';
+    if (lineEnd)
+        body.remove_suffix(1);
+    const std::string escaped = EscapeText(body) + (lineEnd ? "\n" : "");
     if (level == CRYPTOREG_LOG_ERROR) {
         errno = errorCode;
-        LogError("%s", text);
+        LogError("%s", escaped.c_str());
     } else {
-        LogInfo("%s", text);
+        LogInfo("%s", escaped.c_str());
     }
 }
 

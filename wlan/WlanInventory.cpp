@@ -1,7 +1,6 @@
 #include "wlan/WlanInventory.h"
 
-#include "wlan/SsidText.h"
-
+#include "base/EscapeText.h"
 #include "base/Wipe.h"
 #include "log/Log.h"
 #include "log/LogFile.h"
@@ -56,8 +55,7 @@ CWlanInventory::CWlanInventory(IInventoryView& window) : m_window(window) {}
 
 void CWlanInventory::ReportFailure(const char* call, uint32_t result) {
     LogError("%s failed with error\n", call);
-    char text[1024] = {};
-    std::snprintf(text, sizeof text, "%s failed with error: %u\n", call, result);
+    const std::string text = std::string(call) + " failed with error: " + std::to_string(result) + "\n";
     m_window.ShowWlanErrorBox(text);
     CLogFile::Instance().Error(text);
 }
@@ -99,7 +97,8 @@ bool CWlanInventory::TakeWlanInventory() {
         const std::string guid = QString::fromUtf16(guidText).toStdString();
         LogComposedLine([&](std::ostream& line) { line << "  InterfaceGUID[" << i << "]: " << guid; });
 
-        const std::string description = Narrow(info.interfaceDescription);
+        // The description is the bus's text (driver, interface name, udev's model).
+        const std::string description = EscapeText(Narrow(info.interfaceDescription));
         m_window.SetTitleText(description);
         LogComposedLine(
             [&](std::ostream& line) { line << "  Interface Description[" << i << "]: " << description; });
@@ -140,7 +139,7 @@ bool CWlanInventory::LogInterfaceProfiles(WlanHandle client, const WlanGuid& int
             continue;
         keysWithheld = keysWithheld || grantedAccess == kWlanReadAccess;
         LogComposedLine([&](std::ostream& line) {
-            line << "  SSID[" << EscapeSsid(values.ssidName) << "] = " << MaskKey(*values.keyMaterial);
+            line << "  SSID[" << EscapeText(values.ssidName) << "] = " << MaskKey(*values.keyMaterial);
         });
         WipeString(*values.keyMaterial);
     }
@@ -182,8 +181,8 @@ void CWlanInventory::SurveyNetworks(WlanHandle client, const WlanGuid& interface
 
     WlanAvailableNetworkList* list = nullptr;
     if (WlanGetAvailableNetworkList(client, &interfaceGuid, 0, nullptr, &list) != kWlanSuccess) {
-        LogError("WlanGetAvailableNetworkList failed with error");
-        CLogFile::Instance().Error("WlanGetAvailableNetworkList failed with error");
+        LogError("WlanGetAvailableNetworkList failed with error\n");
+        CLogFile::Instance().Error("WlanGetAvailableNetworkList failed with error\n");
         return;
     }
 
@@ -199,7 +198,8 @@ void CWlanInventory::AddNetwork(uint32_t j, const WlanAvailableNetwork& network,
     NetworkRecord record;
     auto logLine = [&record](auto compose) { record.details += LogComposedLine(compose); };
 
-    const std::string profileName = Narrow(network.profileName);
+    // A connection's id is whatever its creator chose; the daemon takes a line feed in it.
+    const std::string profileName = EscapeText(Narrow(network.profileName));
     logLine([&](std::ostream& line) { line << "  Profile Name[" << j << "]: " << profileName; });
 
     const bool hasRow = network.ssid.length != 0;
@@ -209,11 +209,11 @@ void CWlanInventory::AddNetwork(uint32_t j, const WlanAvailableNetwork& network,
         // lookup and the restart act on these, never on the text shown for them.
         const char* bytes = reinterpret_cast<const char*>(network.ssid.ssid.data());
         ssid.assign(bytes, std::min<size_t>(network.ssid.length, network.ssid.ssid.size()));
-        m_window.InsertPickerItem(m_pickerRow, ssid.front() == '\0' ? "(null)" : EscapeSsid(ssid));
+        m_window.InsertPickerItem(m_pickerRow, ssid.front() == '\0' ? "(null)" : EscapeText(ssid));
         m_window.SetPickerItemSsid(m_pickerRow, ssid);
         record.ssid = ssid;
     }
-    logLine([&](std::ostream& line) { line << "  SSID[" << j << "]: " << EscapeSsid(ssid); });
+    logLine([&](std::ostream& line) { line << "  SSID[" << j << "]: " << EscapeText(ssid); });
 
     const NameTexts bssType = DescribeBssType(network.bssType);
     logLine([&](std::ostream& line) { line << "  BSS Network type[" << j << "]: " << bssType.log; });

@@ -1,5 +1,7 @@
 #include "wlan/WlanNotifier.h"
 
+#include "base/EscapeText.h"
+#include "log/Log.h"
 #include "nm/NmClient.h"
 #include "nm/NmTypes.h"
 #include "wlan/ScanWaiter.h"
@@ -64,8 +66,8 @@ bool CWlanNotifier::ConnectToBus() {
     // slot parameter here, and the path is all that is needed.
     if (!m_bus.connect(nm::kService, nm::kManagerPath, nm::kManagerInterface, QStringLiteral("DeviceRemoved"),
                        this, SLOT(OnDeviceRemoved(QDBusMessage))))
-        qWarning("Listening to %s.DeviceRemoved failed: %s", qPrintable(nm::kManagerInterface),
-                 qPrintable(m_bus.lastError().message()));
+        DebugOutput("Listening to %s.DeviceRemoved failed: %s\n", qPrintable(nm::kManagerInterface),
+                    EscapeText(m_bus.lastError().message().toStdString()).c_str());
     CScanWaiter::Instance().SetServiceLeft(false);
     return true;
 }

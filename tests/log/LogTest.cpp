@@ -213,14 +213,42 @@ TEST(LogFile, APlantedLogIsNeverWritten) {
     }
 }
 
-TEST(LogFile, ALogOverTenMebibytesMakesWayForANewOne) {
-    constexpr qint64 kLimit = 10 * 1024 * 1024;
+QByteArray ReadBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+QString UnstampedFile(const QString& path) {
+    return Unstamped(QString::fromUtf8(ReadBytes(path)));
+}
+
+constexpr qint64 kRotateLimit = 10 * 1024 * 1024;
+constexpr qint64 kStampLength = 21; // "2026-12-16.05:00:00  "
+
+// Over the limit at start, the log is moved aside before the run's first entry; an
+// entry that takes it past the limit during the run moves it aside after itself.
+TEST(LogFile, ALogPastTenMebibytesMakesWayForANewOneAtStartOrDuringTheRun) {
+    const QString banner = "T  " + kBanner;
+    const QString plain = "T  [INFO]: plain 42\n";
+    const QString error = "T  [ERROR]: [0]:Success :failed here\n";
+    const qint64 bannerEntry = kStampLength + kBanner.size();
+    const qint64 plainEntry = kStampLength + plain.size() - 3;
     struct Case {
+        const char* name;
         qint64 size;
-        bool rotated;
-    } cases[] = {{kLimit, false}, {kLimit + 1, true}};
+        QString movedAside; // after the old content, in "wifiLogFile.log.1"
+        QString newLog;
+    } cases[] = {
+        {"over the limit at start", kRotateLimit + 1, "", banner + plain + error},
+        {"at the limit, the banner passes it", kRotateLimit, banner, plain + error},
+        {"the first entry passes it", kRotateLimit - bannerEntry, banner + plain, error},
+        {"the last entry passes it", kRotateLimit - bannerEntry - plainEntry, banner + plain + error, ""},
+        {"the last entry reaches it",
+         kRotateLimit - bannerEntry - plainEntry - (kStampLength + error.size() - 3), "<none>",
+         banner + plain + error},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.size);
+        SCOPED_TRACE(c.name);
         LogProbe probe;
         const QString path = probe.Folder() + "/wifiLogFile.log";
         const QByteArray old = QByteArray(c.size - 1, 'o') + '\n';
@@ -232,22 +260,126 @@ TEST(LogFile, ALogOverTenMebibytesMakesWayForANewOne) {
             ASSERT_TRUE(older.open(QIODevice::WriteOnly));
             older.write("the generation before\n");
         }
-        ASSERT_EQ(probe.Run({"info"}), 0);
-        QFile log(path);
-        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-        const QByteArray text = log.readAll();
-        QFile earlier(path + ".1");
-        ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
-        if (c.rotated) {
-            // The old log whole in the one earlier generation, the new one from the banner.
-            EXPECT_EQ(earlier.readAll(), old);
-            EXPECT_EQ(Unstamped(QString::fromUtf8(text)), "T  " + kBanner + "T  [INFO]: plain 42\n");
-        } else {
-            EXPECT_EQ(earlier.readAll(), "the generation before\n");
+        ASSERT_EQ(probe.Run({"info", "error-zero"}), 0);
+        const QByteArray earlier = ReadBytes(path + ".1");
+        if (c.movedAside == "<none>") {
+            EXPECT_EQ(earlier, "the generation before\n");
+            const QByteArray text = ReadBytes(path);
             EXPECT_TRUE(text.startsWith(old));
-            EXPECT_EQ(text.size(), old.size() + 21 + kBanner.size() + 21 + 17);
+            EXPECT_EQ(Unstamped(QString::fromUtf8(text.mid(old.size()))), c.newLog);
+            EXPECT_EQ(text.size(), kRotateLimit);
+            continue;
         }
+        // The old log whole in the one earlier generation, with what took it past the limit.
+        EXPECT_TRUE(earlier.startsWith(old));
+        EXPECT_EQ(Unstamped(QString::fromUtf8(earlier.mid(old.size()))), c.movedAside);
+        EXPECT_EQ(UnstampedFile(path), c.newLog);
+        EXPECT_EQ(Mode(path), 0600u);
     }
+}
+
+// One run that writes eleven mebibytes: the first ten and a little are moved aside,
+// the run goes on in a new log, and no entry is lost, doubled or split.
+TEST(LogFile, ARunPastTenMebibytesGoesOnInANewLog) {
+    LogProbe probe;
+    ASSERT_EQ(probe.Run({"fill"}), 0);
+    const QString path = probe.Folder() + "/wifiLogFile.log";
+    const QByteArray earlier = ReadBytes(path + ".1");
+    const QByteArray current = ReadBytes(path);
+    constexpr qint64 kFillEntry = kStampLength + 8 + 11 + 1000 + 1;
+    EXPECT_GT(earlier.size(), kRotateLimit);
+    EXPECT_LE(earlier.size(), kRotateLimit + kFillEntry);
+    EXPECT_GT(current.size(), 0);
+    EXPECT_LT(current.size(), kRotateLimit);
+
+    const QStringList lines = UnstampedFile(path + ".1").split('\n', Qt::SkipEmptyParts) +
+                              UnstampedFile(path).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1 + 11000);
+    EXPECT_EQ(lines[0] + "\n", "T  " + kBanner);
+    for (int n = 0; n < 11000; ++n)
+        ASSERT_EQ(lines[n + 1],
+                  QStringLiteral("T  [INFO]: fill %1 ").arg(n, 5, 10, QChar('0')) + QString(1000, 'f'));
+    EXPECT_TRUE(UnstampedFile(path).startsWith("T  [INFO]: fill "));
+}
+
+// Rotation moves only our own log: a log the user moved away is not followed into
+// its new name, and a link planted under the name is neither moved nor written.
+TEST(LogFile, RotationDuringTheRunMovesOnlyOurOwnLog) {
+    {
+        LogProbe probe;
+        ASSERT_EQ(probe.Run({"move-log-away", "fill"}), 0);
+        const QString folder = probe.Folder();
+        EXPECT_FALSE(QFile::exists(folder + "/wifiLogFile.log.1"));
+        const QByteArray moved = ReadBytes(folder + "/moved.log");
+        EXPECT_GT(moved.size(), kRotateLimit);
+        EXPECT_LE(moved.size(), kRotateLimit + 2048);
+        EXPECT_TRUE(UnstampedFile(folder + "/moved.log").startsWith("T  " + kBanner));
+        // The rest went to a new log under the name, made as at start.
+        EXPECT_TRUE(UnstampedFile(folder + "/wifiLogFile.log").startsWith("T  [INFO]: fill "));
+        EXPECT_TRUE(
+            UnstampedFile(folder + "/wifiLogFile.log").endsWith(" fill 10999 " + QString(1000, 'f') + "\n"));
+        EXPECT_EQ(Mode(folder + "/wifiLogFile.log"), 0600u);
+    }
+    {
+        LogProbe probe;
+        const QString folder = probe.Folder();
+        {
+            QFile target(folder + "/target");
+            ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+            target.write("someone else's\n");
+        }
+        ASSERT_EQ(probe.Run({"plant-symlink", "fill"}), 0);
+        EXPECT_EQ(ReadBytes(folder + "/target"), "someone else's\n");
+        EXPECT_EQ(QFileInfo(folder + "/wifiLogFile.log").symLinkTarget(), folder + "/target");
+        EXPECT_FALSE(QFile::exists(folder + "/wifiLogFile.log.1"));
+    }
+}
+
+// An entry that comes again and again within a short time is written in full a few
+// times, then once with the count of the further copies; short series stay whole.
+TEST(LogFile, AFloodOfOneEntryIsLoggedOnceWithItsCount) {
+    QString tenInFull;
+    for (int n = 0; n < 10; ++n)
+        tenInFull += "T  [ERROR]: StateChanged 70 -> 100\n";
+    const QString counted = "T  [ERROR]: StateChanged 70 -> 100 (repeated 4,312 times)\n";
+    QString sevenAlike;
+    for (int n = 0; n < 7; ++n)
+        sevenAlike += "T  [INFO]: Return=1, dwExitCode=1\n";
+    QString alternating;
+    for (int n = 0; n < 10; ++n)
+        alternating += "T  [INFO]: tick\nT  [INFO]: tock\n";
+    struct Case {
+        QStringList actions;
+        QString afterBanner;
+    } cases[] = {
+        // The count is written when another entry comes...
+        {{"flood", "info"}, tenInFull + counted + "T  [INFO]: plain 42\n"},
+        // ...and when the run ends during the flood.
+        {{"flood"}, tenInFull + counted},
+        // Two floods one after the other, each with its own count.
+        {{"flood", "flood"}, tenInFull + "T  [ERROR]: StateChanged 70 -> 100 (repeated 8,634 times)\n"},
+        {{"seven-alike", "info"}, sevenAlike + "T  [INFO]: plain 42\n"},
+        {{"alternating"}, alternating},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.actions.join(' ').toStdString());
+        LogProbe probe;
+        ASSERT_EQ(probe.Run(c.actions), 0);
+        EXPECT_EQ(Unstamped(probe.Log()), "T  " + kBanner + c.afterBanner);
+    }
+}
+
+// A message cut at its limit keeps its line end, so the next entry starts a line.
+TEST(LogFile, AnOverlongMessageIsCutAndKeepsItsLineEnd) {
+    LogProbe probe;
+    ASSERT_EQ(probe.Run({"long-line", "info"}), 0);
+    const QStringList lines = Unstamped(probe.Log()).split('\n');
+    ASSERT_EQ(lines.size(), 6) << probe.Log().left(300).toStdString();
+    EXPECT_EQ(lines[1], "T  [INFO]: Connecting " + QString(2047 - 12, 'z'));
+    EXPECT_EQ(lines[2], "T  [ERROR]: [0]:Success :Connecting " + QString(1023 - 25, 'z'));
+    EXPECT_EQ(lines[3], "T  [ERROR]: Connecting " + QString(2047 - 12, 'z'));
+    EXPECT_EQ(lines[4], "T  [INFO]: plain 42");
+    EXPECT_EQ(lines[5], "");
 }
 
 // A program folder the user cannot write (an installation for all users): the log

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -64,6 +65,38 @@ int main(int argc, char** argv) {
             });
             for (auto& writer : writers)
                 writer.join();
+        } else if (action == "fill") {
+            // Past the rotation size within the run: about 11 MiB of distinct entries.
+            const std::string filler(1000, 'f');
+            for (int n = 0; n < 11000; ++n)
+                LogInfo("fill %05d %s\n", n, filler.c_str());
+        } else if (action == "move-log-away") {
+            // The user moves the log aside while the program runs.
+            const std::string folder = CLogFile::ProgramFolder();
+            rename((folder + CLogFile::kFileName).c_str(), (folder + "moved.log").c_str());
+        } else if (action == "plant-symlink") {
+            // Someone replaces the log's name by a link to a file of theirs meanwhile.
+            const std::string folder = CLogFile::ProgramFolder();
+            unlink((folder + CLogFile::kFileName).c_str());
+            if (symlink((folder + "target").c_str(), (folder + CLogFile::kFileName).c_str()) != 0)
+                return 2;
+        } else if (action == "flood") {
+            // One entry again and again, as a flood of one bus signal gives.
+            for (int n = 0; n < 4322; ++n)
+                CLogFile::Instance().Error("StateChanged 70 -> 100\n");
+        } else if (action == "seven-alike") {
+            for (int n = 0; n < 7; ++n)
+                LogInfo("Return=%d, dwExitCode=%d\n", 1, 1);
+        } else if (action == "alternating") {
+            for (int n = 0; n < 20; ++n)
+                LogInfo(n % 2 == 0 ? "tick\n" : "tock\n");
+        } else if (action == "long-line") {
+            // A name the bus made up, longer than a message may be.
+            const std::string text(5000, 'z');
+            LogInfo("Connecting %s again\n", text.c_str());
+            errno = 0;
+            LogError("Connecting %s again\n", text.c_str());
+            LogErrorEntry("Connecting %s again\n", text.c_str());
         } else if (action == "kill") {
             LogInfo("before kill\n");
             raise(SIGKILL);

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -199,14 +200,27 @@ TEST_F(RestartControllerTest, RunsTheSevenStepsInOrder) {
     EXPECT_FALSE(m_controller.IsRunning());
 }
 
+// The log's bytes written since `offset`. The log may have been moved aside meanwhile
+// (it is rotated at 10 MiB, and other test programs write to it too): then the rest
+// of the earlier generation and the whole new log.
+QByteArray LogSince(qint64 offset) {
+    const QString path = QString::fromStdString(CLogFile::ProgramFolder()) + CLogFile::kFileName;
+    QFile log(path);
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    if (log.size() >= offset && log.seek(offset))
+        return log.readAll();
+    QFile earlier(path + ".1");
+    if (!earlier.open(QIODevice::ReadOnly) || !earlier.seek(offset))
+        return log.readAll();
+    return earlier.readAll() + log.readAll();
+}
+
 // The result check's log entries written since `offset`, without their timestamps.
 // Other test programs share the folder and so the log: their entries are left out.
 std::string CheckEntriesSince(qint64 offset) {
-    QFile log(QString::fromStdString(CLogFile::ProgramFolder()) + CLogFile::kFileName);
-    if (!log.open(QIODevice::ReadOnly) || !log.seek(offset))
-        return {};
     std::string entries;
-    for (const QByteArray& line : log.readAll().split('\n')) {
+    for (const QByteArray& line : LogSince(offset).split('\n')) {
         const QByteArray entry = line.mid(line.indexOf("  [") + 2);
         for (const char* text : {"After the restart: ", "Connecting ", "Internet connectivity: "})
             if (entry.contains(text))
@@ -326,6 +340,70 @@ TEST_F(RestartControllerTest, TheResultCheckLogsAndReportsHowTheNetworkCameBack)
         EXPECT_EQ(window.journal[window.journal.size() - 2], c.box + " | Wi-Fi再起動");
         // The runner is a recorder here, so the check's entries are the only ones.
         EXPECT_EQ(CheckEntriesSince(logStart), c.log);
+    }
+}
+
+// The SSID is the user's or the air's bytes, the interface name the bus's: both reach
+// the result check's entries escaped, so none of them splits an entry, forges one,
+// cuts the name short at a zero byte or leaves the log's UTF-8.
+TEST_F(RestartControllerTest, HostileSsidsAndInterfaceNamesAreLoggedEscaped) {
+    using namespace std::string_literals;
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string shown;
+    } hostileTexts[] = {
+        {"line feed", "two\n2026-12-16.05:00:00  [ERROR]: x", "two\\x0A2026-12-16.05:00:00  [ERROR]: x"},
+        {"zero byte", "A\0BC"s, "A\\x00BC"},
+        {"byte E9", "Caf\xe9", "Caf\\xE9"},
+        {"literal backslash", "Caf\\xE9", "Caf\\\\xE9"},
+        {"right-to-left override",
+         "a\xe2\x80\xae"
+         "b",
+         "a\\xE2\\x80\\xAEb"},
+    };
+    for (const auto& text : hostileTexts) {
+        SCOPED_TRACE(text.name);
+        const std::string ssid = "SSID " + text.bytes;
+        const std::string interfaceName = "wl " + text.bytes;
+        const std::string shownSsid = "SSID " + text.shown;
+        const std::string shownInterface = "wl " + text.shown;
+        const std::string connecting =
+            "[INFO]: Connecting " + shownInterface + " to SSID[" + shownSsid + "] again\n";
+        const struct {
+            std::vector<std::optional<WifiLink>> links;
+            std::string log;
+        } outcomes[] = {
+            {{WifiLink{interfaceName, 100, false}, WifiLink{interfaceName, 100, true}},
+             connecting + "[INFO]: After the restart: " + shownInterface + " is connected to SSID[" +
+                 shownSsid + "]\n[INFO]: Internet connectivity: full\n"},
+            {{WifiLink{interfaceName, 30, false}},
+             connecting + "[ERROR]: After the restart: " + shownInterface + " is not connected to SSID[" +
+                 shownSsid + "] (state 30)\n"},
+        };
+        for (const auto& outcome : outcomes) {
+            Recorder window;
+            window.ssid = ssid;
+            window.links = outcome.links;
+            window.savedOn = interfaceName;
+            CRestartController controller(window, m_store, window, window, window);
+            const qint64 logStart = LogSize();
+            controller.OnBnClickedRestart();
+
+            // The checker itself is handed the bytes as they are.
+            EXPECT_NE(std::find(window.journal.begin(), window.journal.end(),
+                                "activate " + ssid + " [" + interfaceName + "]"),
+                      window.journal.end());
+            const QByteArray written = LogSince(logStart);
+            EXPECT_EQ(QString::fromUtf8(written).toUtf8(), written) << "not UTF-8";
+            EXPECT_FALSE(written.contains('\0'));
+            static const QRegularExpression entry(
+                R"(^\d{4}-\d{2}-\d{2}\.\d{2}:\d{2}:\d{2}  \[(INFO|ERROR|ALWAYS)\]: )");
+            for (const QByteArray& line : written.split('\n'))
+                EXPECT_TRUE(line.isEmpty() || entry.match(QString::fromUtf8(line)).hasMatch())
+                    << line.toStdString();
+            EXPECT_EQ(CheckEntriesSince(logStart), outcome.log);
+        }
     }
 }
 

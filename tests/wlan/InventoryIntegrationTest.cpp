@@ -15,6 +15,11 @@ namespace {
 const QString kBanner =
     "T  [ALWAYS]: <=============================== START OF PROGRAM ===============================>\n";
 
+QByteArray ReadBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QString ReadText(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
@@ -56,6 +61,39 @@ QJsonObject OneDeviceScenario(const QString& scanBehaviour, bool wirelessEnabled
               QJsonArray{QJsonObject{{"ssid", "Solo"}, {"strength", 60}, {"security", "wpa2-psk"}}}}}}},
         {"connections",
          QJsonArray{QJsonObject{{"id", "Solo"}, {"key_mgmt", "wpa-psk"}, {"psk", "solo-key-123"}}}}};
+}
+
+// Texts an attacker can put on the bus or on the air, each with what the log must show
+// for it. Connection ids, interface names and driver names are D-Bus strings, which
+// can hold neither a zero byte nor bytes that are not UTF-8; SSIDs are bytes and hold
+// anything.
+struct HostileText {
+    const char* name;
+    QByteArray bytes;
+    QString shown;
+    bool busString;
+};
+
+const HostileText kHostileTexts[] = {
+    {"line feed", "two\nlines", "two\\x0Alines", true},
+    {"zero byte", QByteArray("A\0BC", 4), "A\\x00BC", false},
+    {"byte E9", "Caf\xe9", "Caf\\xE9", false},
+    {"literal backslash", "Caf\\xE9", "Caf\\\\xE9", true},
+    {"right-to-left override",
+     "a\xe2\x80\xae"
+     "b",
+     "a\\xE2\\x80\\xAEb", true},
+};
+
+// The log as it lies on disk: valid UTF-8, no zero byte, and every line an entry of
+// its own, apart from the lines the inventory's own texts continue on.
+void ExpectOneEntryPerLineOfValidUtf8(const QByteArray& raw) {
+    EXPECT_EQ(QString::fromUtf8(raw).toUtf8(), raw) << "not UTF-8";
+    EXPECT_FALSE(raw.contains('\0'));
+    static const QRegularExpression entry(
+        R"(^\d{4}-\d{2}-\d{2}\.\d{2}:\d{2}:\d{2}  \[(INFO|ERROR|ALWAYS)\]: |^  Not connectable WLAN_REASON_CODE value\[\d+\]: \d+$|^$)");
+    for (const QString& line : QString::fromUtf8(raw).split('\n'))
+        EXPECT_TRUE(entry.match(line).hasMatch()) << line.toStdString();
 }
 
 class InventoryIntegration : public ::testing::Test {
@@ -292,7 +330,11 @@ TEST_F(InventoryIntegration, NetworkManagerLeavingMidSurveyIsLoggedAndTheWindowO
     // After: the second interface's key cannot be read, and neither network list.
     EXPECT_FALSE(log.contains("SSID[Lab]"));
     EXPECT_TRUE(log.contains("T  [INFO]:   Interface State[1] Connected\n"));
-    EXPECT_EQ(log.count("[ERROR]: WlanGetAvailableNetworkList failed with error"), 2) << log.toStdString();
+    // Each failure twice, each entry a line of its own.
+    EXPECT_EQ(log.count("T  [ERROR]: WlanGetAvailableNetworkList failed with error\n"), 2)
+        << log.toStdString();
+    EXPECT_EQ(log.count(" :WlanGetAvailableNetworkList failed with error\n"), 2) << log.toStdString();
+    ExpectOneEntryPerLineOfValidUtf8(ReadBytes(m_probe.Folder() + "/wifiLogFile.log"));
     EXPECT_FALSE(log.contains("did not complete within"));
     // Each scan wait ended at once, saying why.
     EXPECT_EQ(
@@ -300,4 +342,68 @@ TEST_F(InventoryIntegration, NetworkManagerLeavingMidSurveyIsLoggedAndTheWindowO
                   "last results\n"),
         2)
         << log.toStdString();
+}
+
+// Every text the inventory logs from the bus or the air goes through the one escaping
+// rule: the survey's SSID and profile name, a saved connection's SSID in the profile
+// line, the interface's description (driver and interface name) in the log and the
+// title line.
+TEST_F(InventoryIntegration, HostileTextsAreLoggedEscapedOneEntryPerLine) {
+    QJsonArray accessPoints;
+    QJsonArray connections;
+    QJsonArray devices;
+    int n = 0;
+    for (const HostileText& text : kHostileTexts) {
+        ++n;
+        const QString hex = QString::fromLatin1(text.bytes.toHex());
+        accessPoints.append(
+            QJsonObject{{"ssid_hex", hex},
+                        {"bssid", QStringLiteral("0A:1B:3C:00:00:%1").arg(n, 2, 10, QChar('0'))},
+                        {"strength", 90 - n},
+                        {"security", "wpa2-psk"}});
+        connections.append(QJsonObject{
+            {"id", text.busString ? QString::fromUtf8(text.bytes) : QStringLiteral("saved %1").arg(n)},
+            {"ssid_hex", hex},
+            {"key_mgmt", "wpa-psk"},
+            {"psk", QStringLiteral("hostile-key-%1").arg(n)}});
+    }
+    for (const HostileText& text : kHostileTexts)
+        if (text.busString)
+            devices.append(QJsonObject{{"interface", QString::fromUtf8(text.bytes)},
+                                       {"driver", QString::fromUtf8(text.bytes)},
+                                       {"access_points", devices.isEmpty() ? accessPoints : QJsonArray{}}});
+    StartSim(WriteScenario(m_probe.Folder(), QJsonObject{{"wireless_enabled", true},
+                                                         {"scan_delay_ms", 100},
+                                                         {"devices", devices},
+                                                         {"connections", connections}}));
+    RunProbe();
+
+    ExpectOneEntryPerLineOfValidUtf8(ReadBytes(m_probe.Folder() + "/wifiLogFile.log"));
+    const QString log = m_probe.UnstampedLog();
+    const auto logged = [&](const QString& label, const QString& shown) {
+        return QRegularExpression("\\nT  \\[INFO\\]:   " + label +
+                                  "\\[\\d+\\]: " + QRegularExpression::escape(shown) + "\\n")
+            .match(log)
+            .hasMatch();
+    };
+    int device = 0;
+    for (const HostileText& text : kHostileTexts) {
+        SCOPED_TRACE(text.name);
+        EXPECT_TRUE(logged("SSID", text.shown)) << log.toStdString();
+        if (!text.busString)
+            continue;
+        EXPECT_TRUE(logged("Profile Name", text.shown));
+        const QString description = text.shown + " (" + text.shown + ")";
+        EXPECT_TRUE(logged("Interface Description", description));
+        // With several interfaces the title line keeps the last one's description.
+        if (++device == 3) {
+            EXPECT_EQ(m_probe.Window()["title"].toString(), description);
+        }
+    }
+    // A saved connection's SSID, as the profile carries it: the name is text there, so
+    // bytes that are not UTF-8 arrive as the replacement character.
+    for (const QString& shown : {QString("two\\x0Alines"), QString("A\\x00BC"), QString("Caf\uFFFD"),
+                                 QString("Caf\\\\xE9"), QString("a\\xE2\\x80\\xAEb")})
+        EXPECT_TRUE(log.contains("T  [INFO]:   SSID[" + shown + "] = " + QString(13, '*') + "\n"))
+            << shown.toStdString();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/picker/ItemRoles.h"
+
 #include <QAbstractTableModel>
 #include <QStringList>
 #include <vector>
@@ -24,7 +26,7 @@ public:
     bool SetItemSsid(int row, const QByteArray& ssid);
     QByteArray ItemSsid(int row) const;
 
-    static constexpr int SsidRole = Qt::UserRole + 1;
+    static constexpr int SsidRole = kSsidRole;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;

@@ -67,8 +67,8 @@ CTolvaneDlg::CTolvaneDlg(QWidget* parent)
       m_progress(this), m_passwordEdit(this), m_titleLabel(this), m_ssidLabel(this), m_passwordLabel(this) {
     m_hIcon = MainResources::ProgramIcon();
     // The drop-down list is created first so that binding the picker can create its window.
-    m_pPickerList = new CComboListCtrlExt();
-    m_ssidPicker.m_pDropList = m_pPickerList;
+    m_pPickerList = std::make_unique<CComboListCtrlExt>();
+    m_ssidPicker.SetDropList(m_pPickerList.get());
     m_hSkinBitmap = QImage(MainResources::kSkinBitmap);
     if (!m_hSkinBitmap.isNull())
         m_hWindowRegion = CreateRegionFromBitmap(m_hSkinBitmap);
@@ -77,7 +77,6 @@ CTolvaneDlg::CTolvaneDlg(QWidget* parent)
 
 CTolvaneDlg::~CTolvaneDlg() {
     qApp->removeEventFilter(this);
-    delete m_pPickerList;
 }
 
 int CTolvaneDlg::DoModal() {
@@ -209,7 +208,6 @@ void CTolvaneDlg::DoDataExchange() {
 
     connect(&m_restartButton, &QPushButton::clicked, this, &CTolvaneDlg::OnBnClickedRestart);
     connect(&m_ssidPicker, &CCJFlatComboBox::cbnSelChange, this, &CTolvaneDlg::OnCbnSelchangeSsid);
-    m_ssidPicker.SetSelchangeHandler([this] { OnCbnSelchangeSsid(); });
     connect(&m_minimizeButton, &QPushButton::clicked, this, &CTolvaneDlg::OnBnClickedMinimize);
     connect(&m_closeButton, &QPushButton::clicked, this, &CTolvaneDlg::OnBnClickedClose);
     connect(&m_aboutButton, &QPushButton::clicked, this, &CTolvaneDlg::OnBnClickedAbout);

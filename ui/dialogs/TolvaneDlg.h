@@ -101,7 +101,9 @@ protected:
 
     QImage m_hSkinBitmap;
     std::optional<QRegion> m_hWindowRegion;
-    CComboListCtrlExt* m_pPickerList = nullptr;
+    // The picker's drop-down, made before the controls are bound so that binding
+    // the picker creates its window; an owned pop-up of this window from then on.
+    std::unique_ptr<CComboListCtrlExt> m_pPickerList;
     QIcon m_hIcon;
     QFont m_titleFont;
 

@@ -66,11 +66,6 @@ void CCJFlatComboBox::OnSysColorChange() {
     m_clrFace = QColor(system.color(QPalette::Button).rgb());
 }
 
-void CCJFlatComboBox::CallSelchangeHandler() {
-    if (m_selchangeHandler)
-        m_selchangeHandler();
-}
-
 void CCJFlatComboBox::StopTimer(int nIDEvent) {
     if (nIDEvent == kHoverTimer)
         m_timer1.stop();
@@ -148,7 +143,7 @@ void CCJFlatComboBox::paintEvent(QPaintEvent*) {
         m_requestedFrame.reset();
     } else {
         const QRect onScreen(mapToGlobal(QPoint(0, 0)), size());
-        if (!onScreen.contains(QCursor::pos()) && m_bFocused == 0)
+        if (!onScreen.contains(QCursor::pos()) && !m_bFocused)
             frame = Frame{FlatNormal, m_clrFace, m_clrFace};
     }
     PaintFlatFrame(painter, frame);
@@ -157,24 +152,24 @@ void CCJFlatComboBox::paintEvent(QPaintEvent*) {
 void CCJFlatComboBox::OnTimer(int) {
     const QPoint p = QCursor::pos();
     const QRect r(mapToGlobal(QPoint(0, 0)), size());
-    if (m_bButtonHeld == 1) {
+    if (m_bButtonHeld) {
         m_timer1.stop();
-        if (m_bRaised == 1) {
+        if (m_bRaised) {
             DrawFlatFrame(FlatPressed, m_clrShadow, m_clrHighlight);
-            m_bRaised = 0;
+            m_bRaised = false;
         }
         return;
     }
-    if (!r.contains(p) && m_bFocused == 0) {
+    if (!r.contains(p) && !m_bFocused) {
         m_timer1.stop();
-        if (m_bRaised == 1) {
+        if (m_bRaised) {
             DrawFlatFrame(FlatNormal, m_clrFace, m_clrFace);
-            m_bRaised = 0;
+            m_bRaised = false;
         }
         return;
     }
-    if (m_bRaised != 1) {
-        m_bRaised = 1;
+    if (!m_bRaised) {
+        m_bRaised = true;
         DrawFlatFrame(FlatRaised, m_clrShadow, m_clrHighlight);
     }
 }
@@ -186,7 +181,7 @@ void CCJFlatComboBox::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void CCJFlatComboBox::mousePressEvent(QMouseEvent* event) {
-    m_bButtonHeld = 1;
+    m_bButtonHeld = true;
     // The pressed look shows at once, not only at the next pointer move: a click
     // with a still pointer would otherwise never show it.
     OnTimer(kHoverTimer);
@@ -198,7 +193,7 @@ void CCJFlatComboBox::PassPressOn(QMouseEvent* event) {
 }
 
 void CCJFlatComboBox::mouseReleaseEvent(QMouseEvent* event) {
-    m_bButtonHeld = 0;
+    m_bButtonHeld = false;
     update();
     QComboBox::mouseReleaseEvent(event);
 }
@@ -214,19 +209,19 @@ void CCJFlatComboBox::focusOutEvent(QFocusEvent* event) {
 }
 
 void CCJFlatComboBox::OnSetFocus() {
-    m_bFocused = 1;
+    m_bFocused = true;
     DrawFlatFrame(FlatRaised, m_clrShadow, m_clrHighlight);
 }
 
 void CCJFlatComboBox::OnKillFocus() {
     // The main window reads the combo's text while the combo still counts as focused.
-    CallSelchangeHandler();
-    m_bFocused = 0;
+    emit cbnSelChange();
+    m_bFocused = false;
     DrawFlatFrame(FlatNormal, m_clrFace, m_clrFace);
 }
 
 void CCJFlatComboBox::OnEditUpdate() {
-    if (m_bCompleteTyping == 0)
+    if (!m_bCompleteTyping)
         return;
     QLineEdit* edit = lineEdit();
     const QString text = edit->text();
@@ -249,7 +244,7 @@ void CCJFlatComboBox::OnEditUpdate() {
     } else {
         edit->setSelection(n, static_cast<int>(edit->text().size()) - n);
     }
-    CallSelchangeHandler();
+    emit cbnSelChange();
 }
 
 bool CCJFlatComboBox::PreTranslateMessage(QEvent* event) {

@@ -4,24 +4,19 @@
 #include <QComboBox>
 #include <QTimer>
 
-#include <functional>
 #include <optional>
 
 // An editable combo box with a flat look: its frame is drawn flat while the
 // pointer is away and raised while the pointer is over it or it has the focus.
 // Typed text is completed against the entries. After every edit and whenever it
-// loses the focus it calls the selection handler the main window gave it, so
-// that the password saved for the SSID now shown is loaded.
+// loses the focus it emits cbnSelChange, as the standard selection change does,
+// so that the main window loads the password saved for the SSID now shown.
 class CCJFlatComboBox : public QComboBox {
     Q_OBJECT
 public:
     enum FlatState { FlatNormal = 1, FlatRaised = 2, FlatPressed = 3 };
 
     explicit CCJFlatComboBox(QWidget* parent = nullptr);
-
-    // The main window's handler of the combo's selection change, called directly
-    // (not queued) after each edit and on focus loss, before the look changes.
-    void SetSelchangeHandler(std::function<void()> handler) { m_selchangeHandler = std::move(handler); }
 
     // Draws the frame in the given state at once.
     void DrawFlatFrame(int state, const QColor& topLeft, const QColor& bottomRight);
@@ -32,8 +27,15 @@ public:
     // The part of the combo that shows the text (left of the drop button).
     QRect EditFieldRect() const;
 
+    bool IsButtonHeld() const { return m_bButtonHeld; }
+    bool IsRaised() const { return m_bRaised; }
+    bool IsFocused() const { return m_bFocused; }
+
 signals:
-    // The standard selection change: the combo's own entry chosen by hand.
+    // The SSID shown may have changed: the combo's own entry was chosen by hand,
+    // its text was edited, or it lost the focus. Connected directly, the receiver
+    // runs before the combo changes its look (on focus loss, while it still
+    // counts as focused).
     void cbnSelChange();
 
 protected:
@@ -54,17 +56,16 @@ protected:
     void OnKillFocus();
     void OnEditUpdate();
     void OnSysColorChange();
-    void CallSelchangeHandler();
     void StopTimer(int nIDEvent);
     // The default processing of a left-button press, after the held flag is set:
     // the combo's own. A subclass may replace it (the picker opens its drop-down).
     virtual void PassPressOn(QMouseEvent* event);
 
     int m_nArrowWidth;
-    int m_bButtonHeld = 0;
-    int m_bRaised = 0;
-    int m_bFocused = 0;
-    int m_bCompleteTyping = 1;
+    bool m_bButtonHeld = false;
+    bool m_bRaised = false;
+    bool m_bFocused = false;
+    bool m_bCompleteTyping = true;
     QColor m_clrHighlight;
     QColor m_clrShadow;
     QColor m_clrFace;
@@ -80,6 +81,5 @@ private:
     void PaintFace(QPainter& painter) const;
     void PlaceEditField();
 
-    std::function<void()> m_selchangeHandler;
     std::optional<Frame> m_requestedFrame; // a frame asked for by DrawFlatFrame, for the next paint
 };

@@ -16,7 +16,8 @@
 
 CComboListCtrl::CComboListCtrl(QWidget* parent) : CSkinListCtrl(parent) {}
 
-void CComboListCtrl::CreateDropWindow(QWidget* owner) {
+void CComboListCtrl::CreateDropWindow(QWidget* owner, CListComboBox* combo) {
+    m_pCombo = combo;
     // A bordered pop-up owned by the main window, not shown yet.
     setParent(owner, CDropWindowFlags::List());
     setFrameStyle(QFrame::Box | QFrame::Plain);
@@ -64,11 +65,12 @@ void CComboListCtrl::ShowDropList(QRect rc) {
 }
 
 void CComboListCtrl::GiveFocusToCombo() {
-    if (!m_pCombo)
-        return;
-    m_pCombo->ReturnFocusOnClose();
-    m_pCombo->window()->activateWindow();
-    m_pCombo->setFocus(Qt::OtherFocusReason);
+    emit focusHandedBack();
+}
+
+void CComboListCtrl::PostClose() {
+    if (m_pCombo)
+        QCoreApplication::postEvent(m_pCombo, new QEvent(UWM_DROPLIST_CLOSED));
 }
 
 bool CComboListCtrl::PreTranslateMessage(QEvent* event) {
@@ -100,8 +102,7 @@ void CComboListCtrl::focusOutEvent(QFocusEvent* event) {
     CSkinListCtrl::focusOutEvent(event);
     // Posted, so that the combo closes the list only after this focus change
     // (and a commit running with it) has been handled completely.
-    if (m_pCombo)
-        QCoreApplication::postEvent(m_pCombo, new QEvent(UWM_DROPLIST_CLOSED));
+    PostClose();
 }
 
 void CComboListCtrl::closeEvent(QCloseEvent* event) {
@@ -110,6 +111,6 @@ void CComboListCtrl::closeEvent(QCloseEvent* event) {
     event->ignore();
     // A pop-up (Wayland, XWayland) is closed by a click elsewhere instead, and is
     // already gone from the screen: the combo closes the drop-down as on focus loss.
-    if (CDropWindowFlags::ListIsPopup() && m_pCombo)
-        QCoreApplication::postEvent(m_pCombo, new QEvent(UWM_DROPLIST_CLOSED));
+    if (CDropWindowFlags::ListIsPopup())
+        PostClose();
 }

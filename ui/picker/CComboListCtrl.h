@@ -9,14 +9,16 @@ class CListComboBox;
 // The picker's drop-down: a skinned list in a window of its own, owned by the
 // main window. It sizes and places itself under (or over) its combo, takes the
 // keyboard focus when shown, and tells the combo by a posted event when it loses
-// the focus, which is what closes it.
+// the focus, which is what closes it. What the user does in it reaches the combo
+// as signals; the list reads its combo only to place itself.
 class CComboListCtrl : public CSkinListCtrl {
     Q_OBJECT
 public:
     explicit CComboListCtrl(QWidget* parent = nullptr);
 
-    // Makes this list the pop-up window owned by `owner` (hidden, empty).
-    void CreateDropWindow(QWidget* owner);
+    // Makes this list the pop-up window owned by `owner` (hidden, empty), dropping
+    // down from `combo`.
+    void CreateDropWindow(QWidget* owner, CListComboBox* combo);
     bool IsWindowCreated() const { return m_bCreated; }
 
     // Fills rc with the drop-down's x, y, width and height on the screen, and returns it.
@@ -24,8 +26,16 @@ public:
     // Moves, sizes and shows the drop-down; it takes the keyboard focus.
     virtual void ShowDropList(QRect rc);
 
-    QPointer<CListComboBox> m_pCombo;
     int m_nRowHeight = 16;
+
+signals:
+    // A row was committed: its first-column text, its item data and its SSID bytes.
+    void rowChosen(const QString& text, qintptr data, const QByteArray& ssid);
+    // A commit found no single selected row.
+    void noRowChosen();
+    // The user ended the list from inside it: the combo takes the focus (and with
+    // that the list, losing it, closes).
+    void focusHandedBack();
 
 protected:
     // Key handling done before the list's own: Enter and Escape hand the focus
@@ -37,6 +47,10 @@ protected:
 
     void GiveFocusToCombo();
 
+    // Where the list's own close is posted.
+    void PostClose();
+
 private:
+    QPointer<CListComboBox> m_pCombo;
     bool m_bCreated = false;
 };

@@ -1,23 +1,17 @@
 #include "ui/picker/CComboListCtrlExt.h"
 
-#include "ui/picker/CListComboBox.h"
-
 #include <QKeyEvent>
 
 CComboListCtrlExt::CComboListCtrlExt(QWidget* parent) : CComboListCtrl(parent) {}
 
 void CComboListCtrlExt::CommitSelection() {
-    if (!m_pCombo)
-        return;
     const int mark = GetSelectionMark();
     const int count = GetSelectedCount();
     if (count != 1 || mark < 0) {
-        m_pCombo->ResetContent();
+        emit noRowChosen();
         return;
     }
-    m_pCombo->SetChosenText(GetItemText(mark, 0));
-    m_pCombo->SetChosenData(GetItemData(mark));
-    m_pCombo->SetChosenSsid(GetItemSsid(mark));
+    emit rowChosen(GetItemText(mark, 0), GetItemData(mark), GetItemSsid(mark));
 }
 
 void CComboListCtrlExt::keyPressEvent(QKeyEvent* event) {

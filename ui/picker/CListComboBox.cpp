@@ -2,6 +2,7 @@
 
 #include "ui/controls/SystemMetrics.h"
 #include "ui/picker/CComboListCtrl.h"
+#include "ui/picker/ItemRoles.h"
 #include "ui/picker/PickerMessages.h"
 
 #include <QApplication>
@@ -12,7 +13,6 @@
 namespace {
 constexpr int kHoverTimer = 1;
 constexpr int kHoverPeriodMs = 10;
-constexpr int kSsidRole = Qt::UserRole + 1; // the chosen row's SSID bytes
 } // namespace
 
 CListComboBox::CListComboBox(QWidget* parent) : CCJFlatComboBox(parent) {}
@@ -22,12 +22,36 @@ CListComboBox::CListComboBox(CComboListCtrl* pDropList, QWidget* parent) : CCJFl
     PreSubclassWindow();
 }
 
+void CListComboBox::SetDropList(CComboListCtrl* pDropList) {
+    m_pDropList = pDropList;
+}
+
+CComboListCtrl* CListComboBox::DropList() const {
+    return m_pDropList;
+}
+
 void CListComboBox::PreSubclassWindow() {
     if (!m_pDropList)
         return;
     // The list is a pop-up of the combo's parent window, so the main window owns it.
-    m_pDropList->CreateDropWindow(parentWidget() ? parentWidget()->window() : nullptr);
-    m_pDropList->m_pCombo = this;
+    m_pDropList->CreateDropWindow(parentWidget() ? parentWidget()->window() : nullptr, this);
+    connect(m_pDropList, &CComboListCtrl::rowChosen, this, &CListComboBox::OnRowChosen, Qt::UniqueConnection);
+    connect(m_pDropList, &CComboListCtrl::noRowChosen, this, &CListComboBox::ResetContent,
+            Qt::UniqueConnection);
+    connect(m_pDropList, &CComboListCtrl::focusHandedBack, this, &CListComboBox::OnFocusHandedBack,
+            Qt::UniqueConnection);
+}
+
+void CListComboBox::OnRowChosen(const QString& text, qintptr data, const QByteArray& ssid) {
+    SetChosenText(text);
+    SetChosenData(data);
+    SetChosenSsid(ssid);
+}
+
+void CListComboBox::OnFocusHandedBack() {
+    m_bReturnFocus = true;
+    window()->activateWindow();
+    setFocus(Qt::OtherFocusReason);
 }
 
 void CListComboBox::OpenDropList() {
@@ -53,10 +77,10 @@ void CListComboBox::SelectEntry(int index) {
 }
 
 int CListComboBox::SetChosenText(const QString& text) {
-    const qintptr kept = count() == 1 ? itemData(0).value<qintptr>() : -1;
+    const qintptr kept = count() == 1 ? itemData(0, kItemDataRole).value<qintptr>() : -1;
     clear();
     addItem(text);
-    setItemData(0, QVariant::fromValue(kept));
+    setItemData(0, QVariant::fromValue(kept), kItemDataRole);
     SelectEntry(0);
     return currentIndex();
 }
@@ -64,7 +88,7 @@ int CListComboBox::SetChosenText(const QString& text) {
 int CListComboBox::SetChosenData(qintptr data) {
     if (count() != 1)
         return -1;
-    setItemData(0, QVariant::fromValue(data));
+    setItemData(0, QVariant::fromValue(data), kItemDataRole);
     return 0;
 }
 
@@ -86,7 +110,7 @@ QByteArray CListComboBox::SsidBytes() const {
 }
 
 qintptr CListComboBox::GetChosenData() const {
-    return count() == 1 ? itemData(0).value<qintptr>() : -1;
+    return count() == 1 ? itemData(0, kItemDataRole).value<qintptr>() : -1;
 }
 
 void CListComboBox::ResetContent() {
@@ -118,7 +142,7 @@ void CListComboBox::OnDropListClosed() {
     emit cbnCloseUp();
     if (m_pDropList && m_pDropList->IsWindowCreated())
         m_pDropList->hide();
-    m_bDroppedDown = 0;
+    m_bDroppedDown = false;
     // The last chosen SSID comes back, replacing anything typed meanwhile.
     if (count() >= 1)
         SelectEntry(0);
@@ -155,7 +179,7 @@ void CListComboBox::ToggleDropList() {
     // window manager delivers its activation of the main window and the press.
     if (m_bListOpen) {
         // The press came before the activation (or none comes): close it here.
-        m_bDroppedDown = 0;
+        m_bDroppedDown = false;
         m_bReturnFocus = true;
         QCoreApplication::postEvent(this, new QEvent(UWM_DROPLIST_CLOSED));
         return;

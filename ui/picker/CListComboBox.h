@@ -8,9 +8,11 @@
 class CComboListCtrl;
 
 // The network picker: a flat editable combo whose drop-down is a separate
-// multi-column list (m_pDropList, owned by the main window). Choosing a row puts
-// its SSID into the combo's text; the combo keeps only that last choice as its
-// single entry.
+// multi-column list (m_pDropList, owned by the main window). The combo places,
+// shows and hides the list; the list tells the combo what happens in it by its
+// signals (a row chosen, the focus handed back) and by the posted close. Choosing
+// a row puts its SSID into the combo's text; the combo keeps only that last
+// choice as its single entry.
 class CListComboBox : public CCJFlatComboBox {
     Q_OBJECT
 public:
@@ -18,8 +20,12 @@ public:
     // The owner's usual way: the drop-down object first, then the attachment.
     CListComboBox(CComboListCtrl* pDropList, QWidget* parent);
 
+    // The drop-down object, before the combo is attached; the owner keeps it.
+    void SetDropList(CComboListCtrl* pDropList);
+    CComboListCtrl* DropList() const;
+
     // Attaching the combo to its window: creates the drop-down window owned by
-    // the combo's parent window. Needs m_pDropList and a parent.
+    // the combo's parent window and listens to it. Needs m_pDropList and a parent.
     virtual void PreSubclassWindow();
 
     virtual void OpenDropList();
@@ -38,17 +44,11 @@ public:
     void ResetContent();
 
     int GetMinDropHeight() const { return m_nMinDropHeight; }
-    bool IsDroppedDownFlag() const { return m_bDroppedDown != 0; }
-
-    // The drop-down is closing by the user's choice made in it (Enter, Escape, a
-    // double-click): the combo takes the focus back when it closes.
-    void ReturnFocusOnClose() { m_bReturnFocus = true; }
+    bool IsDroppedDownFlag() const { return m_bDroppedDown; }
 
     // Every request to show the combo's own list opens the drop-down instead.
     void showPopup() override;
     void OnTimer(int nIDEvent) override;
-
-    QPointer<CComboListCtrl> m_pDropList; // not owned: the main window deletes it
 
 signals:
     // The drop-down is about to open.
@@ -68,13 +68,20 @@ protected:
     void OnDropListClosed();
 
 private:
+    // What the drop-down reports.
+    void OnRowChosen(const QString& text, qintptr data, const QByteArray& ssid);
+    // The drop-down is closing by the user's choice made in it (Enter, Escape, a
+    // double-click): the combo takes the focus, and keeps it when the list closes.
+    void OnFocusHandedBack();
+
     void SelectEntry(int index);
     void ToggleDropList();
     // Whether the pointer is over the part of the combo that gets its own presses
     // (the drop button and the frame, not the text field).
     bool PointerOnDropButton() const;
 
-    int m_bDroppedDown = 0;
+    QPointer<CComboListCtrl> m_pDropList; // not owned: the main window keeps it
+    bool m_bDroppedDown = false;
     int m_nMinDropHeight = 150;
     bool m_bListOpen = false;    // shown by OpenDropList and not yet closed
     bool m_bReturnFocus = false; // the close gives the focus to the combo

@@ -5,6 +5,7 @@
 #include "ui/picker/CSkinHorizontalScrollbar.h"
 #include "ui/picker/CSkinVerticleScrollbar.h"
 #include "ui/picker/FixedRowDelegate.h"
+#include "ui/picker/ItemRoles.h"
 #include "ui/picker/ListStyles.h"
 #include "ui/picker/ScrollMath.h"
 
@@ -24,7 +25,6 @@ namespace {
 const QColor kListGround(175, 199, 223);
 constexpr int kFirstColumnPad = 2;
 constexpr int kColumnPad = 6;
-constexpr int kSsidRole = Qt::UserRole + 1;
 
 int CellPad(int column) {
     return column == 0 ? kFirstColumnPad : kColumnPad;
@@ -168,11 +168,11 @@ QString CSkinListCtrl::GetItemText(int row, int column) const {
 
 bool CSkinListCtrl::SetItemData(int row, qintptr data) {
     const QModelIndex index = m_pModel->index(row, 0);
-    return index.isValid() && m_pModel->setData(index, QVariant::fromValue(data), Qt::UserRole);
+    return index.isValid() && m_pModel->setData(index, QVariant::fromValue(data), kItemDataRole);
 }
 
 qintptr CSkinListCtrl::GetItemData(int row) const {
-    return m_pModel->index(row, 0).data(Qt::UserRole).value<qintptr>();
+    return m_pModel->index(row, 0).data(kItemDataRole).value<qintptr>();
 }
 
 bool CSkinListCtrl::SetItemSsid(int row, const QByteArray& ssid) {

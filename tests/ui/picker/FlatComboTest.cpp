@@ -7,21 +7,22 @@
 #include <QTimer>
 
 namespace {
-// Opens up the combo's state for the checks.
+// Opens up the combo's colours for the checks; a press holds the button without
+// dropping the combo's own list, as in the picker.
 class ProbeCombo : public CCJFlatComboBox {
 public:
     using CCJFlatComboBox::CCJFlatComboBox;
-    using CCJFlatComboBox::m_bButtonHeld;
-    using CCJFlatComboBox::m_bFocused;
-    using CCJFlatComboBox::m_bRaised;
     using CCJFlatComboBox::m_clrFace;
     using CCJFlatComboBox::m_clrHighlight;
     using CCJFlatComboBox::m_clrShadow;
+
+protected:
+    void PassPressOn(QMouseEvent*) override {}
 };
 
 struct HandlerCall {
     QString text;
-    int focused;
+    bool focused;
 };
 
 class FlatComboFixture : public ::testing::Test {
@@ -33,7 +34,9 @@ protected:
         password = new QLineEdit(&host);
         password->setGeometry(10, 50, 200, 24);
         combo->addItem(QStringLiteral("HomeNet"));
-        combo->SetSelchangeHandler([this] { calls.push_back({combo->currentText(), combo->m_bFocused}); });
+        QObject::connect(combo, &CCJFlatComboBox::cbnSelChange, [this] {
+            calls.push_back({combo->currentText(), combo->IsFocused()});
+        });
         QCursor::setPos(0, 0); // away from the combo
         host.show();
         host.activateWindow();
@@ -121,14 +124,14 @@ TEST_F(FlatComboFixture, PointerOverRaisesAndAwayFlattensAndStopsTimer) {
     ASSERT_NE(timer, nullptr);
     QCursor::setPos(combo->mapToGlobal(OverButton()));
     QTest::mouseMove(combo, OverButton());
-    EXPECT_EQ(combo->m_bRaised, 1);
+    EXPECT_TRUE(combo->IsRaised());
     EXPECT_TRUE(timer->isActive());
     EXPECT_EQ(timer->interval(), 10);
     EXPECT_EQ(At(0, 0), combo->m_clrShadow);
 
     QCursor::setPos(0, 0);
     QTRY_VERIFY_WITH_TIMEOUT(!timer->isActive(), 2000);
-    EXPECT_EQ(combo->m_bRaised, 0);
+    EXPECT_FALSE(combo->IsRaised());
     EXPECT_EQ(At(0, 0), combo->m_clrFace);
     EXPECT_EQ(At(199, 23), combo->m_clrFace);
 }
@@ -136,10 +139,10 @@ TEST_F(FlatComboFixture, PointerOverRaisesAndAwayFlattensAndStopsTimer) {
 TEST_F(FlatComboFixture, HeldButtonDrawsPressedOnceAndStopsTimer) {
     QCursor::setPos(combo->mapToGlobal(OverButton()));
     QTest::mouseMove(combo, OverButton());
-    ASSERT_EQ(combo->m_bRaised, 1);
-    combo->m_bButtonHeld = 1; // as the flat base's own press leaves it
-    combo->OnTimer(1);
-    EXPECT_EQ(combo->m_bRaised, 0);
+    ASSERT_TRUE(combo->IsRaised());
+    QTest::mousePress(combo, Qt::LeftButton, {}, OverButton());
+    ASSERT_TRUE(combo->IsButtonHeld());
+    EXPECT_FALSE(combo->IsRaised());
     EXPECT_FALSE(combo->findChild<QTimer*>(QStringLiteral("timer1"))->isActive());
     EXPECT_EQ(At(183, 3), combo->m_clrShadow);
     EXPECT_EQ(At(197, 22), combo->m_clrHighlight);
@@ -148,7 +151,7 @@ TEST_F(FlatComboFixture, HeldButtonDrawsPressedOnceAndStopsTimer) {
 TEST_F(FlatComboFixture, FocusRaisesAndLossCallsTheHandlerWhileStillFocused) {
     combo->setFocus();
     QTest::qWait(5);
-    EXPECT_EQ(combo->m_bFocused, 1);
+    EXPECT_TRUE(combo->IsFocused());
     EXPECT_EQ(At(0, 0), combo->m_clrShadow);
     combo->setEditText(QStringLiteral("HomeNet"));
     calls.clear();
@@ -156,8 +159,8 @@ TEST_F(FlatComboFixture, FocusRaisesAndLossCallsTheHandlerWhileStillFocused) {
     password->setFocus();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].text, QStringLiteral("HomeNet"));
-    EXPECT_EQ(calls[0].focused, 1); // called before the focus flag is cleared
-    EXPECT_EQ(combo->m_bFocused, 0);
+    EXPECT_TRUE(calls[0].focused); // called before the focus flag is cleared
+    EXPECT_FALSE(combo->IsFocused());
     EXPECT_EQ(At(0, 0), combo->m_clrFace);
 }
 

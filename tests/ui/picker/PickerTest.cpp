@@ -25,7 +25,8 @@ protected:
         password->setGeometry(16, 80, 533, 24);
         ConfigureLikeMainWindow(list);
         AddNetworkRows(list, 5);
-        picker->SetSelchangeHandler([this] { handlerTexts.push_back(picker->currentText()); });
+        QObject::connect(picker, &CCJFlatComboBox::cbnSelChange,
+                         [this] { handlerTexts.push_back(picker->currentText()); });
         QObject::connect(picker, &CListComboBox::cbnCloseUp,
                          [this] { textsAtClose.push_back(picker->currentText()); });
         QCursor::setPos(700, 500);

@@ -1,4 +1,4 @@
-#include "wlan/SsidText.h"
+#include "base/EscapeText.h"
 
 #include <QChar>
 
@@ -43,10 +43,14 @@ std::optional<Decoded> DecodeUtf8(std::string_view bytes) {
     return Decoded{codePoint, length};
 }
 
+// Shown as itself: printable, and not a line or paragraph separator, which Qt counts
+// as printable but which text viewers may break a line at.
 bool IsPrintable(char32_t codePoint) {
     if (codePoint < 0x80)
         return codePoint >= 0x20 && codePoint != 0x7F;
-    return QChar::isPrint(static_cast<char32_t>(codePoint));
+    const QChar::Category category = QChar::category(codePoint);
+    return QChar::isPrint(codePoint) && category != QChar::Separator_Line &&
+           category != QChar::Separator_Paragraph;
 }
 
 void AppendEscaped(std::string& out, std::string_view bytes) {
@@ -61,13 +65,15 @@ void AppendEscaped(std::string& out, std::string_view bytes) {
 
 } // namespace
 
-std::string EscapeSsid(std::string_view bytes) {
+std::string EscapeText(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
     while (!bytes.empty()) {
         const std::optional<Decoded> decoded = DecodeUtf8(bytes);
         const size_t length = decoded ? decoded->length : 1;
-        if (decoded && IsPrintable(decoded->codePoint))
+        if (decoded && decoded->codePoint == U'\\')
+            out += "\\\\";
+        else if (decoded && IsPrintable(decoded->codePoint))
             out.append(bytes.substr(0, length));
         else
             AppendEscaped(out, bytes.substr(0, length));

@@ -1,0 +1,269 @@
+'''Activation and its ends: ActivateConnection and the device states it passes through,
+a failed activation, disconnection, the radio switch and the reconnection after it,
+and the manager's connectivity that follows.'''
+
+import time
+
+import dbus
+import dbusmock
+from gi.repository import GLib
+
+from .constants import (ACTIVE_ACTIVATED, ACTIVE_ACTIVATING, ACTIVE_DEACTIVATED, ACTIVE_IFACE,
+                        ACTIVE_REASON_DEVICE_DISCONNECTED, DEVICE_IFACE, MANAGER_IFACE, REASON_NO_SECRETS,
+                        REASON_NONE, REASON_RADIO_OFF, REASON_SSID_NOT_FOUND, REASON_USER_REQUESTED,
+                        STATE_ACTIVATED, STATE_CONFIG, STATE_DISCONNECTED, STATE_FAILED, STATE_IP_CONFIG,
+                        STATE_NEED_AUTH, STATE_PREPARE, STATE_UNAVAILABLE, WIRELESS_IFACE)
+from .rules import connection_ssid, error, manager_state, offered_key
+
+
+class Activation:
+    '''The activation part of the simulation (mixed into Simulation).'''
+
+    def active_connection_of(self, device_path):
+        active = str(dbusmock.get_object(device_path).props[DEVICE_IFACE]['ActiveConnection'])
+        if active == '/':
+            return None
+        return str(dbusmock.get_object(active).props[ACTIVE_IFACE]['Connection'])
+
+    def activate(self, connection_path, device_path, specific_object='/', immediate=False):
+        connection_path = str(connection_path)
+        if connection_path not in self.connections:
+            raise error('UnknownConnection', f'Connection {connection_path} does not exist')
+        settings = dbusmock.get_object(connection_path).nm_settings
+        if str(device_path) in ('', '/'):
+            bound = settings['connection'].get('interface-name')
+            device_path = self.device_by_interface(bound) if bound else (self.devices[0] if self.devices else None)
+        device_path = str(device_path) if device_path else None
+        if device_path not in self.devices:
+            raise error('UnknownDevice', 'No suitable device found for this connection')
+        device = dbusmock.get_object(device_path)
+        if int(device.props[DEVICE_IFACE]['State']) <= STATE_UNAVAILABLE:
+            raise error('UnknownDevice', f'Device {device.props[DEVICE_IFACE]["Interface"]} is not available')
+        if self.active_connection_of(device_path):
+            self.disconnect_device(device_path)
+
+        ssid = connection_ssid(settings)
+        ap_path = self.access_point_for(device_path, ssid)
+        if ap_path is None and immediate:
+            raise ValueError(f'scenario: connection {settings["connection"].get("id")} is active '
+                             f'but no access point in reach of its device broadcasts its SSID')
+        key_refused = ap_path in self.network_keys and offered_key(settings) != self.network_keys[ap_path]
+        if key_refused and immediate:
+            raise ValueError(f'scenario: connection {settings["connection"].get("id")} is active '
+                             f'but its key is not the one its network accepts')
+        self.active_count += 1
+        active_path = f'/org/freedesktop/NetworkManager/ActiveConnection/{self.active_count}'
+        self.mock.AddObject(active_path, ACTIVE_IFACE, {
+            'Connection': dbus.ObjectPath(connection_path),
+            'SpecificObject': dbus.ObjectPath((ap_path or '/') if str(specific_object) in ('', '/') else specific_object),
+            'Id': dbus.String(settings['connection'].get('id', '')),
+            'Uuid': dbus.String(settings['connection'].get('uuid', '')),
+            'Type': dbus.String(settings['connection'].get('type', '802-11-wireless')),
+            'Devices': dbus.Array([dbus.ObjectPath(device_path)], signature='o'),
+            'State': dbus.UInt32(ACTIVE_ACTIVATING),
+            'StateFlags': dbus.UInt32(0),
+            'Default': True,
+            'Default6': False,
+            'Vpn': False,
+            'Ip4Config': dbus.ObjectPath('/'),
+            'Ip6Config': dbus.ObjectPath('/'),
+            'Dhcp4Config': dbus.ObjectPath('/'),
+            'Dhcp6Config': dbus.ObjectPath('/'),
+            'Master': dbus.ObjectPath('/'),
+        }, [])
+        self.mock.object_manager_emit_added(active_path)
+        self.update_props(device, DEVICE_IFACE, {'ActiveConnection': dbus.ObjectPath(active_path)})
+        self.update_props(device, WIRELESS_IFACE, {'ActiveAccessPoint': dbus.ObjectPath(ap_path or '/')})
+        manager = self.manager()
+        actives = list(manager.props[MANAGER_IFACE]['ActiveConnections']) + [dbus.ObjectPath(active_path)]
+        self.update_list_property(manager, MANAGER_IFACE, 'ActiveConnections', actives)
+        self.update_props(manager, MANAGER_IFACE, {'ActivatingConnection': dbus.ObjectPath(active_path)})
+        # The answer comes at once; the device then passes through its states as the
+        # association, the key exchange and the address configuration take their time.
+        self.set_device_state(device_path, STATE_PREPARE, REASON_NONE)
+        if ap_path is None:
+            # The daemon accepts the request, looks for the network for a while and gives
+            # up: the device fails and is disconnected, the active connection ends.
+            self.later(device_path, self.activation_ms, self.activation_failed, device_path, active_path,
+                       REASON_SSID_NOT_FOUND)
+            return dbus.ObjectPath(active_path)
+        if key_refused:
+            # The access point refuses the key in the handshake; the daemon asks the
+            # secret agents for another, none answers, and the activation fails.
+            self.later(device_path, self.activation_ms // 3, self.activation_step, device_path, active_path,
+                       connection_path, STATE_CONFIG, 0)
+            self.later(device_path, 2 * self.activation_ms // 3, self.activation_step, device_path, active_path,
+                       connection_path, STATE_NEED_AUTH, 0)
+            self.later(device_path, self.activation_ms, self.activation_failed, device_path, active_path,
+                       REASON_NO_SECRETS)
+            return dbus.ObjectPath(active_path)
+        number = self.active_count
+        steps = [(STATE_CONFIG, self.activation_ms // 3), (STATE_IP_CONFIG, 2 * self.activation_ms // 3),
+                 (STATE_ACTIVATED, self.activation_ms)]
+        if immediate or self.activation_ms <= 0:
+            for state, _ in steps:
+                self.activation_step(device_path, active_path, connection_path, state, number)
+        else:
+            for state, delay in steps:
+                self.later(device_path, delay, self.activation_step, device_path, active_path, connection_path,
+                           state, number)
+        return dbus.ObjectPath(active_path)
+
+    def later(self, device_path, delay_ms, function, *arguments):
+        '''A timed change on a device, dropped when the device's state is changed otherwise.'''
+        def run():
+            ids.remove(source)
+            function(*arguments)
+            return False
+        ids = self.pending.setdefault(device_path, [])
+        source = GLib.timeout_add(max(0, int(delay_ms)), run)
+        ids.append(source)
+
+    def cancel_pending(self, device_path):
+        for source in self.pending.pop(device_path, []):
+            GLib.source_remove(source)
+
+    def activation_failed(self, device_path, active_path, reason):
+        if str(dbusmock.get_object(device_path).props[DEVICE_IFACE]['ActiveConnection']) != active_path:
+            return
+        active = dbusmock.get_object(active_path)
+        self.update_props(active, ACTIVE_IFACE, {'State': dbus.UInt32(ACTIVE_DEACTIVATED)})
+        active.EmitSignal(ACTIVE_IFACE, 'StateChanged', 'uu',
+                          [dbus.UInt32(ACTIVE_DEACTIVATED), dbus.UInt32(ACTIVE_REASON_DEVICE_DISCONNECTED)])
+        self.set_device_state(device_path, STATE_FAILED, reason)
+        self.disconnect_device(device_path, STATE_DISCONNECTED, reason)
+
+    def activation_step(self, device_path, active_path, connection_path, state, number):
+        if str(dbusmock.get_object(device_path).props[DEVICE_IFACE]['ActiveConnection']) != active_path:
+            return
+        self.set_device_state(device_path, state, REASON_NONE)
+        if state != STATE_ACTIVATED:
+            return
+        # Only a connection that got through counts as connected on the device before.
+        self.activated.setdefault(device_path, {})[connection_path] = number
+        active = dbusmock.get_object(active_path)
+        self.update_props(active, ACTIVE_IFACE, {'State': dbus.UInt32(ACTIVE_ACTIVATED)})
+        active.EmitSignal(ACTIVE_IFACE, 'StateChanged', 'uu', [dbus.UInt32(ACTIVE_ACTIVATED), dbus.UInt32(0)])
+        if connection_path in self.connections:
+            connection = dbusmock.get_object(connection_path)
+            # The daemon records when a connection was last connected.
+            connection.nm_settings['connection']['timestamp'] = dbus.UInt64(int(time.time()))
+        manager = self.manager()
+        self.update_props(manager, MANAGER_IFACE, {'ActivatingConnection': dbus.ObjectPath('/'),
+                                                   'PrimaryConnection': dbus.ObjectPath(active_path),
+                                                   'PrimaryConnectionType': dbus.String('802-11-wireless')})
+        self.refresh_connectivity()
+
+    def refresh_connectivity(self):
+        connected = any(int(dbusmock.get_object(p).props[DEVICE_IFACE]['State']) == STATE_ACTIVATED
+                        for p in self.devices)
+        connectivity, nm_state = manager_state(connected, self.connectivity)
+        manager = self.manager()
+        values = {}
+        if int(manager.props[MANAGER_IFACE].get('Connectivity', -1)) != connectivity:
+            values['Connectivity'] = dbus.UInt32(connectivity)
+        if int(manager.props[MANAGER_IFACE].get('State', -1)) != nm_state:
+            values['State'] = dbus.UInt32(nm_state)
+        if values:
+            self.update_props(manager, MANAGER_IFACE, values)
+            if 'State' in values:
+                manager.EmitSignal(MANAGER_IFACE, 'StateChanged', 'u', [dbus.UInt32(nm_state)])
+        return connectivity
+
+    def check_connectivity(self):
+        return dbus.UInt32(self.refresh_connectivity())
+
+    def disconnect_device(self, device_path, state=STATE_DISCONNECTED, reason=REASON_USER_REQUESTED):
+        self.cancel_pending(device_path)
+        device = dbusmock.get_object(device_path)
+        active = str(device.props[DEVICE_IFACE]['ActiveConnection'])
+        if active != '/':
+            self.update_props(device, DEVICE_IFACE, {'ActiveConnection': dbus.ObjectPath('/')})
+            self.update_props(device, WIRELESS_IFACE, {'ActiveAccessPoint': dbus.ObjectPath('/')})
+            manager = self.manager()
+            actives = [p for p in manager.props[MANAGER_IFACE]['ActiveConnections'] if str(p) != active]
+            self.update_list_property(manager, MANAGER_IFACE, 'ActiveConnections', actives)
+            self.mock.object_manager_emit_removed(active)
+            self.mock.RemoveObject(active)
+        elif state == STATE_DISCONNECTED and int(device.props[DEVICE_IFACE]['State']) == STATE_DISCONNECTED:
+            raise error('Device.NotActive', 'This device is not active')
+        self.set_device_state(device_path, state, reason)
+        manager = self.manager()
+        if str(manager.props[MANAGER_IFACE].get('PrimaryConnection', '/')) == active:
+            self.update_props(manager, MANAGER_IFACE, {'PrimaryConnection': dbus.ObjectPath('/'),
+                                                       'PrimaryConnectionType': dbus.String('')})
+        if str(manager.props[MANAGER_IFACE].get('ActivatingConnection', '/')) == active:
+            self.update_props(manager, MANAGER_IFACE, {'ActivatingConnection': dbus.ObjectPath('/')})
+        self.refresh_connectivity()
+
+    def deactivate(self, active_path):
+        for device_path in self.devices:
+            if str(dbusmock.get_object(device_path).props[DEVICE_IFACE]['ActiveConnection']) == str(active_path):
+                self.disconnect_device(device_path)
+                return
+        raise error('ConnectionNotActive', 'The connection was not active')
+
+    def set_wireless_enabled(self, enabled):
+        manager = self.manager()
+        turned_on = enabled and not self.wireless_enabled()
+        self.update_props(manager, MANAGER_IFACE, {'WirelessEnabled': dbus.Boolean(enabled)})
+        for device_path in self.devices:
+            if not enabled:
+                self.disconnect_device(device_path, STATE_UNAVAILABLE, REASON_RADIO_OFF)
+            elif turned_on:
+                # The radio takes a moment to come back, and the daemon a moment more
+                # before it reconnects by itself.
+                self.later(device_path, self.radio_on_ms, self.radio_back, device_path)
+
+    def radio_back(self, device_path):
+        if not self.wireless_enabled():
+            return
+        self.set_device_state(device_path, STATE_DISCONNECTED, REASON_NONE)
+        self.later(device_path, self.autoconnect_ms, self.autoconnect, device_path)
+
+    def autoconnect(self, device_path):
+        '''What NetworkManager does once a device is available again: of the connections
+        set to connect automatically that may use the device, whose network it sees and
+        that have connected on it before (in this run, or by the scenario's timestamp), it
+        activates the one with the highest autoconnect priority (scenario "reconnect":
+        "priority"), or the one connected most recently ("recent"); with "none", none.'''
+        if self.reconnect == 'none' or self.active_connection_of(device_path):
+            return
+        device = dbusmock.get_object(device_path)
+        if int(device.props[DEVICE_IFACE]['State']) != STATE_DISCONNECTED:
+            return
+        name = str(device.props[DEVICE_IFACE]['Interface'])
+        candidates = []
+        for connection_path in self.connections:
+            if connection_path in self.unreadable:
+                continue
+            settings = dbusmock.get_object(connection_path).nm_settings
+            general = settings['connection']
+            # Only a network some access point in reach broadcasts.
+            if not bool(general.get('autoconnect', True)) \
+                    or self.access_point_for(device_path, connection_ssid(settings)) is None:
+                continue
+            if str(general.get('interface-name', name)) not in ('', name):
+                continue
+            here = self.activated.get(device_path, {}).get(connection_path, 0)
+            if not here and connection_path in self.scenario_timestamps:
+                here = -1  # connected before the scenario began
+            if not here:
+                continue
+            if any(self.active_connection_of(other) == connection_path for other in self.devices):
+                continue
+            recency = (here > 0, here if here > 0 else self.scenario_timestamps[connection_path])
+            priority = int(general.get('autoconnect-priority', 0)) if self.reconnect == 'priority' else 0
+            candidates.append((priority, recency, connection_path))
+        if candidates:
+            self.activate(max(candidates)[2], device_path)
+
+    def manager_property_set(self, obj, iface, name, value):
+        if str(iface) == MANAGER_IFACE and str(name) == 'WirelessEnabled':
+            self.set_wireless_enabled(bool(value))
+            return
+        obj_props = obj.props.get(str(iface), {})
+        if str(name) not in obj_props:
+            raise dbus.exceptions.DBusException('no such property ' + str(name),
+                                                name='org.freedesktop.DBus.Error.UnknownProperty')
+        self.update_props(obj, str(iface), {str(name): value})
