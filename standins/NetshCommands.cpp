@@ -159,10 +159,17 @@ const QString kNeedsAdministrator =
 
 } // namespace
 
-CNetshCommands::Outcome CNetshCommands::CallFailed(const QString& doing, const QString& needs) const {
-    if (m_nm.LastRefused())
-        return {false, doing + " was not allowed for this user: " + needs + ".", true};
-    return Failed(doing + " failed: " + m_nm.LastReason());
+CNetshCommands::Outcome CNetshCommands::CallFailed(const QString& doing, const QString& action,
+                                                   const QString& needs) const {
+    if (!m_nm.LastRefused())
+        return Failed(doing + " failed: " + m_nm.LastReason());
+    const std::optional<QMap<QString, QString>> answers = m_nm.GetPermissions();
+    const bool never = answers && nm::ParsePermission(answers->value(action)) == NmPermission::No;
+    return {false,
+            doing + " was not allowed for this user: " +
+                (never ? QStringLiteral("NetworkManager does not allow it to this user at all") : needs) +
+                ".",
+            true};
 }
 
 std::optional<CNetshCommands::Outcome> CNetshCommands::AskForKeyRights(const QString& ssid) {
@@ -258,7 +265,8 @@ CNetshCommands::Outcome CNetshCommands::Disconnect() {
     QStringList done;
     for (const CNmClient::WifiDevice& device : *devices) {
         if (!m_nm.Disconnect(device.path))
-            return CallFailed("Disconnecting " + device.interfaceName, kNeedsActiveSession);
+            return CallFailed("Disconnecting " + device.interfaceName, nm::kNetworkControl,
+                              kNeedsActiveSession);
         done << device.interfaceName;
     }
     return {true, "Disconnected " + done.join(", ") + "."};
@@ -270,7 +278,8 @@ CNetshCommands::Outcome CNetshCommands::SetAdapter(const QString& adapter, bool 
     if (!device)
         return failure;
     if (!m_nm.SetWirelessEnabled(enable))
-        return CallFailed("Turning Wi-Fi " + QString(enable ? "on" : "off"), kNeedsActiveSession);
+        return CallFailed("Turning Wi-Fi " + QString(enable ? "on" : "off"), nm::kEnableDisableWifi,
+                          kNeedsActiveSession);
     return {true, adapter + " (" + device->interfaceName + ") " + (enable ? "enabled." : "disabled.")};
 }
 
@@ -313,7 +322,8 @@ CNetshCommands::Outcome CNetshCommands::UpdateKey(const QByteArray& ssidBytes, S
             continue;
         const std::optional<NmSettings> secrets = m_nm.GetSecrets(saved.path, setting);
         if (!secrets)
-            return CallFailed("Reading the saved keys of profile " + Quoted(ssid), kNeedsAdministrator);
+            return CallFailed("Reading the saved keys of profile " + Quoted(ssid), nm::kSettingsModifySystem,
+                              kNeedsAdministrator);
         QVariantMap values = saved.settings.value(setting);
         const QVariantMap held = secrets->value(setting);
         for (auto it = held.cbegin(); it != held.cend(); ++it)
@@ -322,7 +332,7 @@ CNetshCommands::Outcome CNetshCommands::UpdateKey(const QByteArray& ssidBytes, S
     }
     SetKey(saved.settings, security, key);
     if (!m_nm.Update(saved.path, saved.settings))
-        return CallFailed("Updating profile " + Quoted(ssid), kNeedsAdministrator);
+        return CallFailed("Updating profile " + Quoted(ssid), nm::kSettingsModifySystem, kNeedsAdministrator);
     return {true, "Profile " + Quoted(ssid) + " is updated successfully."};
 }
 
@@ -337,7 +347,7 @@ CNetshCommands::Outcome CNetshCommands::CreateWithKey(const QByteArray& ssidByte
     NmSettings settings = NewWifiConnection(ssidBytes, security);
     SetKey(settings, security, key);
     if (!m_nm.AddConnection(settings))
-        return CallFailed("Creating profile " + Quoted(ssid), kNeedsAdministrator);
+        return CallFailed("Creating profile " + Quoted(ssid), nm::kSettingsModifySystem, kNeedsAdministrator);
     return {true, "Profile " + Quoted(ssid) + " was created" + (key.empty() ? "" : " with the key") +
                       ", connecting automatically."};
 }
@@ -366,6 +376,6 @@ CNetshCommands::Outcome CNetshCommands::Connect(const QByteArray& ssidBytes, int
         QThread::msleep(100);
     }
     if (!m_nm.ActivateConnection(connection->path, device->path))
-        return CallFailed("Connecting to " + Quoted(ssid), kNeedsActiveSession);
+        return CallFailed("Connecting to " + Quoted(ssid), nm::kNetworkControl, kNeedsActiveSession);
     return {true, "Connection request to " + Quoted(ssid) + " was completed successfully."};
 }

@@ -51,8 +51,9 @@ private:
     Outcome UpdateKey(const QByteArray& ssid, Saved saved, const std::string& key);
     // After a failed NetworkManager call: "<doing> was not allowed ..." in the user's
     // terms when the call was refused for want of rights, "<doing> failed: <reason>"
-    // otherwise. `needs` says what the user lacks.
-    Outcome CallFailed(const QString& doing, const QString& needs) const;
+    // otherwise. `needs` says what the user lacks for `action`, unless NetworkManager
+    // does not allow the action to this user at all.
+    Outcome CallFailed(const QString& doing, const QString& action, const QString& needs) const;
     // Where saving a key needs an administrator's password, asks for it before
     // NetworkManager does, waiting for the person up to kPasswordWait; a refusal
     // outcome when it was not given, none to go on.

@@ -146,8 +146,19 @@ def main():
     session = own_session()
     authority = bus.get_object(AUTHORITY, AUTHORITY_PATH)
     subject = ('unix-session', {'session-id': dbus.String(session, variant_level=1)})
-    authority.RegisterAuthenticationAgent(subject, 'C.UTF-8', AGENT_PATH,
-                                          dbus_interface='org.freedesktop.PolicyKit1.Authority', timeout=10)
+    # An agent that has just ended stays registered until polkitd has seen it leave
+    # the bus.
+    deadline = time.monotonic() + 10
+    while True:
+        try:
+            authority.RegisterAuthenticationAgent(subject, 'C.UTF-8', AGENT_PATH,
+                                                  dbus_interface='org.freedesktop.PolicyKit1.Authority',
+                                                  timeout=10)
+            break
+        except dbus.exceptions.DBusException as error:
+            if 'already exists' not in str(error) or time.monotonic() > deadline:
+                raise
+            time.sleep(0.1)
     event(f'registered {session}')
     loop = GLib.MainLoop()
     GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGTERM, loop.quit)

@@ -38,6 +38,8 @@ SECURITY = '802-11-wireless-security'
 NOBODY = pwd.getpwnam('nobody')
 LOOPBACK = 32  # NM_DEVICE_TYPE_LOOPBACK
 NO_SECRETS = 'org.freedesktop.NetworkManager.AgentManager.NoSecrets'
+# The stand-ins' exit code for a step this user is not allowed to do.
+EXIT_ACCESS_DENIED = 5
 
 
 class RealNetworkManager:
@@ -470,8 +472,8 @@ def no_rights(case):
     for name in ('Home', 'Mine', 'Fresh'):
         code, output = netsh_set_key(case, nm, name, 'nobody-key-1', user=NOBODY)
         case.step(f'netsh as nobody on "{name}": exit {code}: {output.strip()}')
-        check(code == 1, f'netsh as nobody on "{name}" ended with {code}')
-        check(output.count('\n') == 1 and re.search(r'not authori[sz]ed|permission|privilege', output, re.I),
+        check(code == EXIT_ACCESS_DENIED, f'netsh as nobody on "{name}" ended with {code}')
+        check(output.count('\n') == 1 and re.search(r'not allowed for this user', output, re.I),
               f'netsh as nobody did not say it lacks the rights: {output!r}')
     env = {'DBUS_SYSTEM_BUS_ADDRESS': nm.address, 'LANG': 'C.UTF-8'}
     code, output = run_as([os.environ['NM_RADIO_PROBE'], 'off'], env, NOBODY)
@@ -601,7 +603,6 @@ NOT_ALLOWED = 'このユーザーには Wi-Fi の再起動が許可されてい�
 ATTEMPTED = 'Wi-Fi の再起動を試みました'
 NEW_KEY = 'new-home-key-9'
 PERMISSIONS_ENTRY = '[INFO]: NetworkManager permissions: '
-EXIT_ACCESS_DENIED = 5
 
 
 def run_restart_probe(case, nm, user, timeout):
