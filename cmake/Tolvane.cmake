@@ -23,9 +23,12 @@ function(tolvane_gtest name)
     # Tests include by path from the top, as the sources do (tests/support/..., store/...).
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
     # Test programs live apart from the shipped ones but load our libraries from bin/.
+    # Each case runs from a folder of its own (its own log), with its own runtime
+    # folder and session bus: side by side with other cases, and never on the desktop's.
     set_target_properties(${name} PROPERTIES
         RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-        INSTALL_RPATH "$ORIGIN/../bin")
+        INSTALL_RPATH "$ORIGIN/../bin"
+        CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/support/run_apart)
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 120)
     endif()

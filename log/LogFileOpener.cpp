@@ -71,7 +71,7 @@ int CLogFileOpener::Rotate(int folder, int file) {
     if (fstat(file, &ours) == 0 && fstatat(folder, kFileName, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
         named.st_dev == ours.st_dev && named.st_ino == ours.st_ino &&
         renameat(folder, kFileName, folder, kEarlierFileName) != 0)
-        return file;
+        return StartAfresh(file);
     close(file);
     off_t size = 0;
     return OpenChecked(folder, size);
@@ -126,9 +126,19 @@ int CLogFileOpener::OpenIn(int folder) {
     // One earlier generation is kept. Renaming moves whatever carries the name (a
     // symlink planted meanwhile moves as a link), never what it points to.
     if (renameat(folder, kFileName, folder, kEarlierFileName) != 0)
-        return file;
+        return StartAfresh(file);
     close(file);
     return OpenChecked(folder, size);
+}
+
+int CLogFileOpener::StartAfresh(int file) {
+    // The earlier generation cannot be replaced (a folder or someone else's file has
+    // its name): rather than grow without limit, the log begins again in place, its
+    // old content lost. Where even that fails, no more is written.
+    if (ftruncate(file, 0) == 0)
+        return file;
+    close(file);
+    return -1;
 }
 
 int CLogFileOpener::OpenChecked(int folder, off_t& size) {

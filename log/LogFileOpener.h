@@ -14,7 +14,8 @@
 // would send our lines into someone's file); it is made 0600, since its lines tell
 // the length of every saved key. A file over kRotateSize becomes "wifiLogFile.log.1",
 // replacing an older one, and a new log begins: at start, and whenever the log has
-// grown past it during a run. The descriptors are close-on-exec, so nothing we start
+// grown past it during a run. Where the older one cannot be replaced, the log begins
+// again in place instead. The descriptors are close-on-exec, so nothing we start
 // inherits them.
 class CLogFileOpener {
 public:
@@ -34,10 +35,14 @@ public:
     // earlier generation and returns a new log in its place (-1 when none can be
     // opened), closing `file`. When the name no longer belongs to our file (removed or
     // replaced meanwhile), nothing is moved and the name is opened afresh with the
-    // usual checks. When the move fails, returns `file` unchanged.
+    // usual checks. When the move fails (the earlier generation's name is taken by
+    // something that cannot be replaced), `file` is emptied and returned: the log
+    // never grows past the limit by much.
     static int Rotate(int folder, int file);
 
 private:
+    // Empties `file` for a new log in its place; -1 (and `file` closed) when it cannot.
+    static int StartAfresh(int file);
     // Our folder under the user's state home, made when missing; -1 when unusable.
     static int OpenStateFolder();
     // The log inside an open folder, rotated when too large.

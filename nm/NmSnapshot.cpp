@@ -36,8 +36,9 @@ QString NmConnection::Mode() const {
     const QString mode = nm::String(Setting(settings, nm::kWirelessSetting, "mode")).value_or(QString());
     return mode.isEmpty() ? QStringLiteral("infrastructure") : mode;
 }
-QString NmConnection::KeyMgmt() const {
-    return nm::String(Setting(settings, nm::kSecuritySetting, "key-mgmt")).value_or(QString());
+nm::KeyMgmt NmConnection::KeyMgmt() const {
+    return nm::ParseKeyMgmt(
+        nm::String(Setting(settings, nm::kSecuritySetting, "key-mgmt")).value_or(QString()));
 }
 bool NmConnection::Autoconnect() const {
     return nm::Bool(Setting(settings, QStringLiteral("connection"), "autoconnect")).value_or(true);
@@ -57,7 +58,8 @@ CNmSnapshot CNmSnapshot::FromManagedObjects(const NmManagedObjects& objects) {
         Skipped(nm::kSettingsPath, "Connections");
     snapshot.m_connectionPaths = nm::ObjectPaths(connections).value_or(QStringList());
 
-    // Devices in the manager's order; without a manager object, in path order.
+    // Devices in the manager's order; without a manager object, in path order. No
+    // machine has more than a few: the objects beyond the client's bound are not looked at.
     const QVariant devices = manager.value(QStringLiteral("Devices"));
     if (devices.isValid() && !nm::ObjectPaths(devices))
         Skipped(nm::kManagerPath, "Devices");
@@ -66,6 +68,8 @@ CNmSnapshot CNmSnapshot::FromManagedObjects(const NmManagedObjects& objects) {
         for (auto it = objects.cbegin(); it != objects.cend(); ++it)
             devicePaths.append(it.key().path());
     devicePaths.removeDuplicates();
+    if (devicePaths.size() > nm::kMaxDevices)
+        devicePaths.resize(nm::kMaxDevices);
 
     for (const QString& path : devicePaths) {
         const NmInterfaceMap interfaces = objects.value(QDBusObjectPath(path));
@@ -88,7 +92,7 @@ CNmSnapshot CNmSnapshot::FromManagedObjects(const NmManagedObjects& objects) {
         wifi.path = path;
         wifi.interfaceName = *name;
         wifi.driver = nm::String(device.value(QStringLiteral("Driver"))).value_or(QString());
-        wifi.state = *state;
+        wifi.state = static_cast<nm::DeviceState>(*state);
         wifi.permHwAddress = nm::String(wireless.value(QStringLiteral("PermHwAddress"))).value_or(QString());
         wifi.accessPoints = *accessPoints;
         const QString active =

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "nm/NmEnums.h"
 #include "nm/NmTypes.h"
 
 #include <QByteArray>
@@ -21,7 +22,7 @@ struct NmWifiDevice {
     QString interfaceName;
     QString permHwAddress;
     QString driver;
-    uint state = 0;
+    nm::DeviceState state = nm::DeviceState::Unknown;
     QString activeConnection; // path of the saved connection active on it, or empty
     QStringList accessPoints; // in the device's order
 };
@@ -35,8 +36,8 @@ struct NmConnection {
     QString Type() const;
     QByteArray Ssid() const;
     QString InterfaceName() const;
-    QString Mode() const;    // "infrastructure", "adhoc", ...
-    QString KeyMgmt() const; // empty when the connection has no security setting
+    QString Mode() const;        // "infrastructure", "adhoc", ...
+    nm::KeyMgmt KeyMgmt() const; // NoSecurity when the connection has no security setting
     bool Autoconnect() const;
     // When it was last connected (seconds since 1970), 0 when never.
     qulonglong Timestamp() const;
@@ -47,7 +48,7 @@ struct NmConnection {
 class CNmSnapshot {
 public:
     // Reads the devices and access points from one GetManagedObjects reply; the
-    // connections' settings come separately (SetConnectionSettings).
+    // connections' settings come separately (AddConnection).
     static CNmSnapshot FromManagedObjects(const NmManagedObjects& objects);
 
     // The saved connections' paths, in NetworkManager's order.

@@ -27,6 +27,13 @@ inline const QString kSecuritySetting = QStringLiteral("802-11-wireless-security
 
 constexpr uint kDeviceTypeWifi = 2;
 
+// How many objects of one kind are read at most. No machine has more; a NetworkManager
+// listing more is broken or hostile, and reading them all would hold the window for
+// minutes.
+constexpr qsizetype kMaxDevices = 256;
+// Access points or saved connections, each.
+constexpr qsizetype kMaxObjects = 4096;
+
 // NM80211ApFlags and NM80211ApSecurityFlags.
 constexpr uint kApFlagPrivacy = 0x1;
 constexpr uint kApSecPairWep40 = 0x1;

@@ -1,12 +1,16 @@
 #include "process/ChildProcess.h"
 
 #include <cerrno>
-#include <climits>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 
 extern char** environ;
 
@@ -30,53 +34,117 @@ public:
     posix_spawnattr_t attributes;
 };
 
-// The read end of a pipe that already holds all of a child's input, its write end
-// closed, so the child sees the end of the input once it has read it all.
-class InputPipe {
+// A descriptor closed on every path out.
+class Descriptor {
 public:
-    InputPipe() = default;
-    ~InputPipe() {
-        if (readEnd >= 0)
-            close(readEnd);
-    }
-    InputPipe(const InputPipe&) = delete;
-    InputPipe& operator=(const InputPipe&) = delete;
+    explicit Descriptor(int descriptor = -1) : m_descriptor(descriptor) {}
+    ~Descriptor() { Reset(); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
 
-    bool Fill(std::string_view input) {
-        int ends[2];
-        if (pipe2(ends, O_CLOEXEC) != 0)
-            return false;
-        readEnd = ends[0];
-        const int writeEnd = ends[1];
-        // Make room for the whole input at once; a write that would still block fails
-        // instead, so we never hang on a full pipe.
-        const int capacity = fcntl(writeEnd, F_GETPIPE_SZ);
-        const bool fits =
-            capacity >= 0 && (input.size() <= static_cast<size_t>(capacity) ||
-                              (input.size() <= static_cast<size_t>(INT_MAX) &&
-                               fcntl(writeEnd, F_SETPIPE_SZ, static_cast<int>(input.size())) >= 0));
-        bool written = fits && fcntl(writeEnd, F_SETFL, O_NONBLOCK) == 0;
-        size_t done = 0;
-        while (written && done < input.size()) {
-            const ssize_t count = write(writeEnd, input.data() + done, input.size() - done);
-            if (count < 0 && errno == EINTR)
-                continue;
-            written = count > 0;
-            if (written)
-                done += static_cast<size_t>(count);
-        }
-        close(writeEnd);
-        return written;
+    int Get() const { return m_descriptor; }
+    int Release() { return std::exchange(m_descriptor, -1); }
+    void Reset(int descriptor = -1) {
+        if (m_descriptor >= 0)
+            close(m_descriptor);
+        m_descriptor = descriptor;
     }
 
-    int readEnd = -1;
+private:
+    int m_descriptor;
 };
 
 } // namespace
 
+// Hands a child its input over our end of its standard-input socket, on a thread of
+// its own so that the caller's wait for the child goes on meanwhile: waits for the
+// child's one-byte request, writes the input as the child reads it, and ends the
+// input. Stops at once when the child closes its end or Stop is called.
+class CInputHandOver {
+public:
+    CInputHandOver(int socket, std::string_view input) : m_socket(socket), m_input(input) {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) == 0) {
+            m_stopRead.Reset(ends[0]);
+            m_stopWrite.Reset(ends[1]);
+        }
+        m_thread = std::thread([this] {
+            m_done = HandOver();
+            explicit_bzero(m_input.data(), m_input.size());
+        });
+    }
+    ~CInputHandOver() {
+        Stop();
+        explicit_bzero(m_input.data(), m_input.size());
+    }
+    CInputHandOver(const CInputHandOver&) = delete;
+    CInputHandOver& operator=(const CInputHandOver&) = delete;
+
+    void Stop() {
+        if (!m_thread.joinable())
+            return;
+        const char stop = 0;
+        while (write(m_stopWrite.Get(), &stop, 1) < 0 && errno == EINTR) {
+        }
+        m_thread.join();
+        m_socket.Reset();
+    }
+    // Only once stopped.
+    bool Done() const { return !m_thread.joinable() && m_done; }
+
+private:
+    // Waits until the socket is ready for events, or Stop is called; false then.
+    bool WaitFor(short events) {
+        pollfd watched[2] = {{m_socket.Get(), events, 0}, {m_stopRead.Get(), POLLIN, 0}};
+        while (poll(watched, 2, -1) < 0) {
+            if (errno != EINTR)
+                return false;
+        }
+        return watched[1].revents == 0;
+    }
+
+    bool HandOver() {
+        if (m_stopRead.Get() < 0)
+            return false;
+        char request = 0;
+        ssize_t received;
+        do {
+            if (!WaitFor(POLLIN))
+                return false;
+            received = recv(m_socket.Get(), &request, 1, MSG_DONTWAIT);
+        } while (received < 0 && (errno == EINTR || errno == EAGAIN));
+        if (received != 1)
+            return false; // the child closed its end, or ended, without asking
+        size_t done = 0;
+        while (done < m_input.size()) {
+            const ssize_t sent = send(m_socket.Get(), m_input.data() + done, m_input.size() - done,
+                                      MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (sent > 0) {
+                done += static_cast<size_t>(sent);
+            } else if (sent < 0 && (errno == EAGAIN || errno == EINTR)) {
+                if (!WaitFor(POLLOUT))
+                    return false;
+            } else {
+                return false;
+            }
+        }
+        return shutdown(m_socket.Get(), SHUT_WR) == 0;
+    }
+
+    Descriptor m_socket;
+    Descriptor m_stopRead;
+    Descriptor m_stopWrite;
+    std::string m_input;
+    std::thread m_thread;
+    bool m_done = false; // written by the thread, read after it is joined
+};
+
+CChildProcess::CChildProcess() = default;
+
 CChildProcess::~CChildProcess() {
     if (m_pid > 0 && !m_ended)
         Wait();
+    EndHandOver();
 }
 
 bool CChildProcess::Start(const std::string& program, const std::vector<std::string>& arguments,
@@ -84,14 +152,20 @@ bool CChildProcess::Start(const std::string& program, const std::vector<std::str
     if (m_pid > 0 || arguments.empty())
         return false;
 
-    // Filled while we still hold the read end, so no write can raise SIGPIPE.
-    InputPipe inputPipe;
-    if (streams == Streams::Input && !inputPipe.Fill(input))
-        return false;
+    // Our end and the child's; the child's goes with the child only.
+    Descriptor ours;
+    Descriptor childs;
+    if (streams == Streams::Input) {
+        int ends[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+            return false;
+        ours.Reset(ends[0]);
+        childs.Reset(ends[1]);
+    }
 
     SpawnSetup setup;
     if (streams == Streams::Input)
-        posix_spawn_file_actions_adddup2(&setup.actions, inputPipe.readEnd, STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&setup.actions, childs.Get(), STDIN_FILENO);
     if (streams == Streams::Null)
         posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     if (streams != Streams::Inherit && outputFd >= 0) {
@@ -130,7 +204,22 @@ bool CChildProcess::Start(const std::string& program, const std::vector<std::str
     m_pid = pid;
     m_ownGroup = group == Group::Own;
     m_ended = false;
+    if (streams == Streams::Input) {
+        // Held only by the child now, so the socket ends when the child (and what it
+        // started) lets go of it.
+        childs.Reset();
+        m_handOver = std::make_unique<CInputHandOver>(ours.Release(), input);
+    }
     return true;
+}
+
+bool CChildProcess::InputHandedOver() const {
+    return m_handOver && m_handOver->Done();
+}
+
+void CChildProcess::EndHandOver() {
+    if (m_handOver)
+        m_handOver->Stop();
 }
 
 bool CChildProcess::HasExited() const {
@@ -160,6 +249,7 @@ int CChildProcess::Wait() {
     } while (result < 0 && errno == EINTR);
     m_ended = true;
     m_exitCode = result == m_pid ? ExitCodeFromStatus(status) : -1;
+    EndHandOver();
     return m_exitCode;
 }
 
@@ -173,6 +263,7 @@ bool CChildProcess::TryWait(int& exitCode) {
             return false;
         m_ended = true;
         m_exitCode = result == m_pid ? ExitCodeFromStatus(status) : -1;
+        EndHandOver();
     }
     exitCode = m_exitCode;
     return true;

@@ -1,6 +1,7 @@
 #include "process/HiddenCommand.h"
 
 #include "base/EscapeText.h"
+#include "base/LocalWait.h"
 #include "base/Wipe.h"
 #include "log/Log.h"
 #include "process/ChildProcess.h"
@@ -9,10 +10,7 @@
 #include "process/ProgramSearch.h"
 #include "process/RunningGroup.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QSocketNotifier>
-#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -27,11 +25,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-bool OnEventLoopThread() {
-    const QCoreApplication* application = QCoreApplication::instance();
-    return application && application->thread() == QThread::currentThread();
-}
 
 int MillisecondsUntil(Clock::time_point deadline) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -56,36 +49,20 @@ bool WaitBlocking(const CChildProcess& child, int pidfd, Clock::time_point deadl
     return true;
 }
 
-// The same inside a local event loop that excludes user input, so the window keeps
-// painting while nothing reaches its controls.
+// The same in a CLocalWait, so the window keeps painting while nothing reaches its
+// controls.
 bool WaitPainting(const CChildProcess& child, int pidfd, Clock::time_point deadline) {
-    if (child.HasExited())
-        return true;
-    if (MillisecondsUntil(deadline) == 0)
-        return false;
-    QEventLoop loop;
-    const auto check = [&] {
-        if (child.HasExited())
-            loop.quit();
-    };
+    CLocalWait wait;
     std::unique_ptr<QSocketNotifier> notifier;
     QTimer poll;
     if (pidfd >= 0) {
         notifier = std::make_unique<QSocketNotifier>(pidfd, QSocketNotifier::Read);
-        QObject::connect(notifier.get(), &QSocketNotifier::activated, &loop, check);
+        QObject::connect(notifier.get(), &QSocketNotifier::activated, [&wait] { wait.Wake(); });
     } else {
-        QObject::connect(&poll, &QTimer::timeout, &loop, check);
+        QObject::connect(&poll, &QTimer::timeout, [&wait] { wait.Wake(); });
         poll.start(5);
     }
-    QTimer limit;
-    limit.setSingleShot(true);
-    // A coarse timer may fire up to 5 % early: the command would be stopped before
-    // its time was up.
-    limit.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-    limit.start(MillisecondsUntil(deadline));
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    return child.HasExited();
+    return wait.Until(deadline, [&child] { return child.HasExited(); });
 }
 
 // Waits for the child within the command time limit; past it, the child's whole group
@@ -93,7 +70,7 @@ bool WaitPainting(const CChildProcess& child, int pidfd, Clock::time_point deadl
 // limit was reached.
 int WaitWithinLimit(CChildProcess& child, bool& stopped, std::chrono::seconds timeLimit) {
     const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, child.Pid(), 0));
-    const bool painting = OnEventLoopThread();
+    const bool painting = CLocalWait::OnApplicationThread();
     const auto waitUntil = [&](Clock::time_point deadline) {
         return painting ? WaitPainting(child, pidfd, deadline) : WaitBlocking(child, pidfd, deadline);
     };
@@ -136,6 +113,7 @@ HiddenCommandResult Run(std::string& commandLine, std::string* standardInput,
 
     HiddenCommandResult result;
     bool stopped = false;
+    bool inputUnasked = false;
     if (!arguments.empty()) {
         if (const std::optional<std::string> program = FindProgram(arguments.front())) {
             CChildProcess child;
@@ -150,8 +128,10 @@ HiddenCommandResult Run(std::string& commandLine, std::string* standardInput,
             if (started) {
                 result.created = 1;
                 result.exitCode = WaitWithinLimit(child, stopped, timeLimit);
+                inputUnasked = standardInput && !child.InputHandedOver();
                 result.output = output.Finish(kOutputGrace);
-                // The secret is kept until here only to make sure the log never shows it.
+                // Our copy of the secret is kept until here only to make sure the log
+                // never shows it; the child's hand-over wiped its own.
                 if (standardInput)
                     MaskSecret(result.output, *standardInput);
             }
@@ -164,6 +144,8 @@ HiddenCommandResult Run(std::string& commandLine, std::string* standardInput,
     if (stopped)
         LogErrorEntry("The command did not end within %d seconds and was stopped\n",
                       static_cast<int>(timeLimit.count()));
+    if (inputUnasked)
+        LogErrorEntry("The command did not ask for its standard input, or did not take all of it\n");
     LogInfo("Return=%d, dwExitCode=%d\n", result.created, result.exitCode);
     if (!result.output.empty())
         LogInfo("Output: %s\n", result.output.c_str());
@@ -177,7 +159,21 @@ int RunHiddenCommand(std::string commandLine) {
 }
 
 int RunHiddenCommand(std::string commandLine, std::string standardInput) {
-    return Run(commandLine, &standardInput, kCommandTimeLimit).created;
+    int exitCode = -1;
+    return RunHiddenCommand(std::move(commandLine), std::move(standardInput), exitCode);
+}
+
+int RunHiddenCommand(std::string commandLine, int& exitCode) {
+    const HiddenCommandResult result = Run(commandLine, nullptr, kCommandTimeLimit);
+    exitCode = result.exitCode;
+    return result.created;
+}
+
+int RunHiddenCommand(std::string commandLine, std::string standardInput, int& exitCode) {
+    const HiddenCommandResult result = Run(commandLine, &standardInput, kCommandTimeLimit);
+    WipeString(standardInput);
+    exitCode = result.exitCode;
+    return result.created;
 }
 
 HiddenCommandResult RunHiddenCommandFor(std::string commandLine, std::optional<std::string> standardInput,

@@ -26,9 +26,11 @@ int RunHiddenCommand(std::string commandLine);
 
 // The same, but the child reads standardInput on its standard input instead of
 // /dev/null: the way to hand a command a secret, such as a Wi-Fi key, that must not
-// show on any command line, where every local user can read it. All of it is in a
-// pipe before the child starts, so a child that never reads it cannot hold us up;
-// our copy is wiped. Input too large for one pipe starts no child.
+// show on any command line, where every local user can read it. Standard input is a
+// socket, and the input goes into it only after the child has asked for it by
+// writing one byte there, once it has made itself undumpable (see CChildProcess); a
+// child that never asks, or does not read it all, gets an Error entry saying so, and
+// cannot hold us up. Our copies are wiped.
 int RunHiddenCommand(std::string commandLine, std::string standardInput);
 
 // What became of one hidden command.
@@ -46,3 +48,8 @@ struct HiddenCommandResult {
 // asterisks. It is logged in an Info entry "Output: ..." after the "Return=..." entry.
 HiddenCommandResult RunHiddenCommandFor(std::string commandLine, std::optional<std::string> standardInput,
                                         std::chrono::seconds timeLimit);
+
+// The same two, also handing over the exit code the Info entry shows (-1 when no
+// child was made), for a caller that reports each command's result itself.
+int RunHiddenCommand(std::string commandLine, int& exitCode);
+int RunHiddenCommand(std::string commandLine, std::string standardInput, int& exitCode);

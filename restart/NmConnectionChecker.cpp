@@ -1,130 +1,69 @@
 #include "restart/NmConnectionChecker.h"
 
-#include "nm/NmTypes.h"
+#include "log/LogFile.h"
 
-#include <QDBusArgument>
-#include <QDBusPendingCallWatcher>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
+#include <QString>
 #include <algorithm>
 
 namespace {
 
-constexpr uint kStateActivated = 100;
+using Clock = CLocalWait::Clock;
+using namespace std::chrono_literals;
 
-// NMConnectivityState.
-Connectivity ConnectivityFromNm(uint state) {
-    switch (state) {
-    case 1:
-        return Connectivity::None;
-    case 2:
-        return Connectivity::Portal;
-    case 3:
-        return Connectivity::Limited;
-    case 4:
-        return Connectivity::Full;
-    default:
-        return Connectivity::Unknown;
-    }
-}
-
-QList<QDBusObjectPath> PathList(const QVariant& value) {
-    return value.canConvert<QDBusArgument>()
-               ? qdbus_cast<QList<QDBusObjectPath>>(value.value<QDBusArgument>())
-               : value.value<QList<QDBusObjectPath>>();
-}
-
-QString PathOrEmpty(const QVariant& value) {
-    const QString path = value.value<QDBusObjectPath>().path();
-    return path == QLatin1String("/") ? QString() : path;
-}
+// Without the devices' signals (the bus refused to route them) the states are read
+// again this often instead.
+constexpr auto kReadAgainWithoutSignals = 1s;
 
 QByteArray Bytes(const std::string& text) {
     return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-} // namespace
-
-const char* ConnectivityName(Connectivity connectivity) {
-    switch (connectivity) {
-    case Connectivity::Full:
-        return "full";
-    case Connectivity::Limited:
-        return "limited";
-    case Connectivity::Portal:
-        return "portal";
-    case Connectivity::None:
-        return "none";
-    case Connectivity::Unknown:
-        break;
-    }
-    return "unknown";
+void LogErrorEntry(const QString& line) {
+    CLogFile::Instance().Error((line + QLatin1Char('\n')).toStdString());
 }
+
+} // namespace
 
 CNmConnectionChecker::CNmConnectionChecker() : CNmConnectionChecker(QDBusConnection::systemBus()) {}
 
-CNmConnectionChecker::CNmConnectionChecker(const QDBusConnection& bus) : m_bus(bus), m_nm(bus) {
-    RegisterNmDBusTypes();
+CNmConnectionChecker::CNmConnectionChecker(const QDBusConnection& bus) : m_nm(bus) {
+    m_nm.ReportTo(LogErrorEntry);
 }
 
-std::vector<CNmConnectionChecker::Device> CNmConnectionChecker::WifiDevices() const {
-    std::vector<Device> devices;
-    const std::optional<QVariantMap> manager = m_nm.GetAll(nm::kManagerPath, nm::kManagerInterface);
-    if (!manager)
-        return devices;
-    for (const QDBusObjectPath& path : PathList(manager->value(QStringLiteral("Devices")))) {
-        const std::optional<QVariantMap> device = m_nm.GetAll(path.path(), nm::kDeviceInterface);
-        if (!device || device->value(QStringLiteral("DeviceType")).toUInt() != nm::kDeviceTypeWifi)
-            continue;
-        devices.push_back({path.path(), device->value(QStringLiteral("Interface")).toString(),
-                           device->value(QStringLiteral("State")).toUInt(),
-                           PathOrEmpty(device->value(QStringLiteral("ActiveConnection")))});
-    }
-    return devices;
+void CNmConnectionChecker::BeginCheck(std::chrono::milliseconds limit) {
+    const auto seconds = std::chrono::ceil<std::chrono::seconds>(limit).count();
+    m_check.reset();
+    m_check.emplace(m_nm, Clock::now() + limit, [seconds] {
+        LogErrorEntry(
+            QStringLiteral("The check after the restart did not end within %1 seconds; the rest was skipped")
+                .arg(seconds));
+    });
 }
 
-QByteArray CNmConnectionChecker::ActiveSsid(const QString& activePath) const {
-    if (activePath.isEmpty())
-        return {};
-    const std::optional<QVariantMap> active = m_nm.GetAll(activePath, nm::kActiveInterface);
-    if (!active)
-        return {};
-    const QString connection = PathOrEmpty(active->value(QStringLiteral("Connection")));
-    if (connection.isEmpty())
-        return {};
-    const std::optional<NmSettings> settings = m_nm.GetSettings(connection);
-    if (!settings)
-        return {};
-    return settings->value(nm::kWirelessSetting).value(QStringLiteral("ssid")).toByteArray();
+void CNmConnectionChecker::EndCheck() {
+    m_check.reset();
 }
 
-void CNmConnectionChecker::OnDeviceStateChanged(uint newState, uint oldState, uint reason) {
-    (void)newState;
-    (void)oldState;
-    (void)reason;
+bool CNmConnectionChecker::CheckExpired() {
+    return m_check && m_check->Expired();
+}
+
+void CNmConnectionChecker::OnDeviceChanged(const QDBusMessage& change) {
+    (void)change;
     m_changed = true;
-    if (m_loop != nullptr)
-        m_loop->quit();
+    m_wait.Wake();
 }
 
-void CNmConnectionChecker::OnDeviceListChanged(const QDBusMessage& added) {
-    (void)added;
-    OnDeviceStateChanged(0, 0, 0);
+void CNmConnectionChecker::OnBusGone() {
+    m_changed = true;
+    m_wait.Wake();
 }
 
-void CNmConnectionChecker::WaitForChange(int milliseconds) {
-    if (m_changed)
-        return; // reported while the states were being read
-    QEventLoop loop;
-    QTimer timeout;
-    timeout.setSingleShot(true);
-    timeout.setTimerType(Qt::PreciseTimer);
-    connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
-    timeout.start(milliseconds);
-    m_loop = &loop;
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    m_loop = nullptr;
+QByteArray CNmConnectionChecker::ActiveSsid(const CNmClient::WifiDevice& device) const {
+    if (device.activeConnection.isEmpty())
+        return {};
+    const std::optional<NmConnection> connection = m_nm.ConnectionOfActive(device.activeConnection);
+    return connection ? connection->Ssid() : QByteArray();
 }
 
 std::optional<WifiLink> CNmConnectionChecker::WaitForNetwork(const std::string& ssid,
@@ -132,135 +71,99 @@ std::optional<WifiLink> CNmConnectionChecker::WaitForNetwork(const std::string& 
                                                              std::chrono::milliseconds limit) {
     const QByteArray wanted = Bytes(ssid);
     const QString only = QString::fromStdString(interfaceName);
-    QElapsedTimer clock;
-    clock.start();
-    QStringList watched;
-    // Devices coming and going (the radio's return may bring them back) count as changes too.
-    m_bus.connect(nm::kService, nm::kManagerPath, nm::kManagerInterface, QStringLiteral("DeviceAdded"), this,
-                  SLOT(OnDeviceListChanged(QDBusMessage)));
+    const Clock::time_point deadline = Clock::now() + limit;
+    const QString stateChanged = QStringLiteral("StateChanged");
+    const QString deviceAdded = QStringLiteral("DeviceAdded");
+    const char* slot = SLOT(OnDeviceChanged(QDBusMessage));
+    // Listened to before the states are first read, so that no change falls between.
+    // Devices coming (the radio's return may bring them back) count as changes too.
+    const bool heard = m_nm.Listen({}, nm::kDeviceInterface, stateChanged, this, slot) &&
+                       m_nm.Listen(nm::kManagerPath, nm::kManagerInterface, deviceAdded, this, slot);
+    // The bus going away ends the wait too: nothing will change after that.
+    const char* goneSlot = SLOT(OnBusGone());
+    m_nm.ListenForBusGone(this, goneSlot);
     std::optional<WifiLink> report;
     for (;;) {
         m_changed = false;
         report.reset();
-        bool subscribed = false;
-        for (const Device& device : WifiDevices()) {
+        const std::optional<std::vector<CNmClient::WifiDevice>> devices = m_nm.WifiDevices();
+        for (const CNmClient::WifiDevice& device : devices.value_or(std::vector<CNmClient::WifiDevice>())) {
             if (!only.isEmpty() && device.interfaceName != only)
                 continue;
-            if (!watched.contains(device.path)) {
-                if (!m_bus.connect(nm::kService, device.path, nm::kDeviceInterface,
-                                   QStringLiteral("StateChanged"), this,
-                                   SLOT(OnDeviceStateChanged(uint, uint, uint))))
-                    qWarning("Listening to %s StateChanged failed: %s", qPrintable(device.path),
-                             qPrintable(m_bus.lastError().message()));
-                watched << device.path;
-                subscribed = true;
-            }
-            const bool onNetwork = device.state == kStateActivated && !wanted.isEmpty() &&
-                                   ActiveSsid(device.activeConnection) == wanted;
+            const bool onNetwork = device.state == nm::DeviceState::Activated && !wanted.isEmpty() &&
+                                   ActiveSsid(device) == wanted;
             if (onNetwork || !report)
                 report = WifiLink{device.interfaceName.toStdString(), device.state, onNetwork};
             if (onNetwork)
                 break;
         }
-        const qint64 left = limit.count() - clock.elapsed();
-        if ((report && report->onChosenNetwork) || left <= 0)
+        // A bus that has gone away brings no change any more: the answer is what it is.
+        if ((report && report->onChosenNetwork) || CheckExpired() || !m_nm.IsBusConnected())
             break;
-        // A device first watched just now may have changed before its signal was
-        // subscribed: read the states once more before waiting for a signal.
-        if (!subscribed)
-            WaitForChange(static_cast<int>(left));
+        Clock::time_point until = deadline;
+        if (m_check)
+            until = std::min(until, m_check->Deadline());
+        if (!heard)
+            until = std::min(until, Clock::now() + kReadAgainWithoutSignals);
+        // A change reported while the states were being read ends this wait at once.
+        if (!m_wait.Until(until, [this] { return m_changed; }) && Clock::now() >= deadline)
+            break;
     }
-    m_bus.disconnect(nm::kService, nm::kManagerPath, nm::kManagerInterface, QStringLiteral("DeviceAdded"),
-                     this, SLOT(OnDeviceListChanged(QDBusMessage)));
-    for (const QString& path : watched)
-        m_bus.disconnect(nm::kService, path, nm::kDeviceInterface, QStringLiteral("StateChanged"), this,
-                         SLOT(OnDeviceStateChanged(uint, uint, uint)));
+    m_nm.StopListeningForBusGone(this, goneSlot);
+    m_nm.StopListening(nm::kManagerPath, nm::kManagerInterface, deviceAdded, this, slot);
+    m_nm.StopListening({}, nm::kDeviceInterface, stateChanged, this, slot);
+    CheckExpired();
     return report;
 }
 
-std::vector<CNmConnectionChecker::SavedConnection>
-CNmConnectionChecker::SavedConnectionsFor(const QByteArray& ssid) const {
-    std::vector<SavedConnection> found;
+std::vector<NmConnection> CNmConnectionChecker::SavedConnectionsFor(const QByteArray& ssid) const {
+    std::vector<NmConnection> found;
     const std::optional<QStringList> paths = m_nm.ListConnections();
     if (!paths || ssid.isEmpty())
         return found;
-    for (const QString& path : *paths) {
-        const std::optional<NmSettings> connection = m_nm.GetSettings(path);
-        if (!connection ||
-            connection->value(nm::kWirelessSetting).value(QStringLiteral("ssid")).toByteArray() != ssid)
-            continue;
-        const QVariantMap general = connection->value(QStringLiteral("connection"));
-        found.push_back({path, general.value(QStringLiteral("interface-name")).toString(),
-                         general.value(QStringLiteral("timestamp")).toULongLong()});
-    }
+    for (NmConnection& connection : m_nm.ConnectionSettings(*paths))
+        if (connection.Ssid() == ssid)
+            found.push_back(std::move(connection));
     // The one used most recently first, as NetworkManager itself would choose.
-    std::stable_sort(found.begin(), found.end(), [](const SavedConnection& a, const SavedConnection& b) {
-        return a.timestamp > b.timestamp;
+    std::stable_sort(found.begin(), found.end(), [](const NmConnection& a, const NmConnection& b) {
+        return a.Timestamp() > b.Timestamp();
     });
     return found;
 }
 
-bool CNmConnectionChecker::FindReconnect(const QByteArray& ssid, Device& device,
-                                         SavedConnection& connection) const {
-    const std::vector<Device> devices = WifiDevices();
-    for (const SavedConnection& saved : SavedConnectionsFor(ssid)) {
-        for (const Device& candidate : devices) {
-            if (!saved.interfaceName.isEmpty() && saved.interfaceName != candidate.interfaceName)
-                continue;
-            device = candidate;
-            connection = saved;
-            return true;
-        }
+std::optional<CNmConnectionChecker::Reconnect>
+CNmConnectionChecker::FindReconnect(const QByteArray& ssid) const {
+    const std::optional<std::vector<CNmClient::WifiDevice>> devices = m_nm.WifiDevices();
+    if (!devices)
+        return std::nullopt;
+    for (const NmConnection& saved : SavedConnectionsFor(ssid)) {
+        const QString bound = saved.InterfaceName();
+        for (const CNmClient::WifiDevice& candidate : *devices)
+            if (bound.isEmpty() || bound == candidate.interfaceName)
+                return Reconnect{candidate, saved};
     }
-    return false;
+    return std::nullopt;
 }
 
 std::optional<std::string> CNmConnectionChecker::SavedConnectionInterface(const std::string& ssid) {
-    Device device;
-    SavedConnection connection;
-    if (!FindReconnect(Bytes(ssid), device, connection))
+    const std::optional<Reconnect> reconnect = FindReconnect(Bytes(ssid));
+    CheckExpired();
+    if (!reconnect)
         return std::nullopt;
-    return device.interfaceName.toStdString();
-}
-
-QDBusMessage CNmConnectionChecker::CallAndWait(const QDBusMessage& call) {
-    QDBusPendingCallWatcher watcher(m_bus.asyncCall(call, kCallTimeoutMs));
-    if (!watcher.isFinished()) {
-        QEventLoop loop;
-        connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    }
-    return watcher.reply();
+    return reconnect->device.interfaceName.toStdString();
 }
 
 bool CNmConnectionChecker::Activate(const std::string& ssid, const std::string& interfaceName) {
-    Device device;
-    SavedConnection connection;
-    if (!FindReconnect(Bytes(ssid), device, connection) ||
-        device.interfaceName != QString::fromStdString(interfaceName))
-        return false;
-    QDBusMessage call = QDBusMessage::createMethodCall(nm::kService, nm::kManagerPath, nm::kManagerInterface,
-                                                       QStringLiteral("ActivateConnection"));
-    call.setArguments({QVariant::fromValue(QDBusObjectPath(connection.path)),
-                       QVariant::fromValue(QDBusObjectPath(device.path)),
-                       QVariant::fromValue(QDBusObjectPath(QStringLiteral("/")))});
-    const QDBusMessage reply = CallAndWait(call);
-    if (reply.type() == QDBusMessage::ErrorMessage) {
-        // The log keeps its fixed lines; the reason goes to standard error.
-        qWarning("ActivateConnection %s on %s failed: %s", qPrintable(connection.path),
-                 qPrintable(device.path), qPrintable(reply.errorName()));
-        return false;
-    }
-    return true;
+    const std::optional<Reconnect> reconnect = FindReconnect(Bytes(ssid));
+    const bool activated = reconnect &&
+                           reconnect->device.interfaceName == QString::fromStdString(interfaceName) &&
+                           m_nm.ActivateConnection(reconnect->connection.path, reconnect->device.path);
+    CheckExpired();
+    return activated;
 }
 
-Connectivity CNmConnectionChecker::CheckConnectivity() {
-    const QDBusMessage call = QDBusMessage::createMethodCall(
-        nm::kService, nm::kManagerPath, nm::kManagerInterface, QStringLiteral("CheckConnectivity"));
-    const QDBusMessage reply = CallAndWait(call);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-        qWarning("CheckConnectivity failed: %s", qPrintable(reply.errorName()));
-        return Connectivity::Unknown;
-    }
-    return ConnectivityFromNm(reply.arguments().constFirst().toUInt());
+nm::Connectivity CNmConnectionChecker::CheckConnectivity() {
+    const std::optional<nm::Connectivity> connectivity = m_nm.CheckConnectivity();
+    CheckExpired();
+    return connectivity.value_or(nm::Connectivity::Unknown);
 }

@@ -151,6 +151,15 @@ void CRestartController::OnBnClickedRestart() {
 
 CRestartController::Outcome CRestartController::CheckConnection(const std::string& ssid,
                                                                 const StepResults& steps) {
+    // Whatever NetworkManager does, the final box comes soon after the waits' own limits.
+    m_checker.BeginCheck(kComeBackWait + kReconnectWait + kCheckGrace);
+    const Outcome outcome = CheckConnectionWithin(ssid, steps);
+    m_checker.EndCheck();
+    return outcome;
+}
+
+CRestartController::Outcome CRestartController::CheckConnectionWithin(const std::string& ssid,
+                                                                      const StepResults& steps) {
     // NetworkManager reconnects by itself once the radio is back; give it the time.
     std::optional<WifiLink> link = m_checker.WaitForNetwork(ssid, {}, kComeBackWait);
     if (!(link && link->onChosenNetwork)) {
@@ -167,21 +176,21 @@ CRestartController::Outcome CRestartController::CheckConnection(const std::strin
         const std::string interfaceName = link ? link->interfaceName : kFallbackInterface;
         LogErrorEntry("After the restart: %s is not connected to SSID[%s] (state %u)\n",
                       EscapeText(interfaceName).c_str(), EscapeText(ssid).c_str(),
-                      link ? link->deviceState : 0u);
+                      link ? static_cast<unsigned>(link->deviceState) : 0u);
         return {quoted + "に接続できませんでした。", false};
     }
 
     LogInfo("After the restart: %s is connected to SSID[%s]\n", EscapeText(link->interfaceName).c_str(),
             EscapeText(ssid).c_str());
-    const Connectivity connectivity = m_checker.CheckConnectivity();
-    LogInfo("Internet connectivity: %s\n", ConnectivityName(connectivity));
+    const nm::Connectivity connectivity = m_checker.CheckConnectivity();
+    LogInfo("Internet connectivity: %s\n", nm::ConnectivityName(connectivity));
     // Connected with the old key is not the success the user asked for.
     if (!steps.keySaved)
         return {quoted + "に接続しましたが、新しいパスワードは保存されていません。", true};
-    if (connectivity == Connectivity::Full)
+    if (connectivity == nm::Connectivity::Full)
         return {quoted + "に接続しました。", true};
     // A check that was refused or failed tells nothing about the internet.
-    if (connectivity == Connectivity::Unknown)
+    if (connectivity == nm::Connectivity::Unknown)
         return {quoted + "に接続しました。インターネットに接続できるかどうかは分かりません。", true};
     return {quoted + "に接続しましたが、インターネットに接続できません。", true};
 }

@@ -46,6 +46,8 @@ public:
     // then to activate the saved connection when asked.
     static constexpr std::chrono::seconds kComeBackWait{15};
     static constexpr std::chrono::seconds kReconnectWait{20};
+    // What the check may take beyond those waits, for its calls to NetworkManager.
+    static constexpr std::chrono::seconds kCheckGrace{5};
     // Used for the interface when there is no Wi-Fi interface to name: the one the
     // restart's commands address.
     static constexpr const char* kFallbackInterface = "Wi-Fi";
@@ -68,8 +70,9 @@ private:
         std::vector<int> refused; // step numbers, in order
     };
     // Looks at the chosen network after the steps, logs what it finds and says what
-    // the final box adds.
+    // the final box adds; bounded as a whole.
     Outcome CheckConnection(const std::string& ssid, const StepResults& steps);
+    Outcome CheckConnectionWithin(const std::string& ssid, const StepResults& steps);
     // Asks what this user may do and logs it; false (after a box saying why) when the
     // restart is not allowed. `keyNeedsPassword` tells whether saving the key will ask
     // for an administrator's password.

@@ -39,6 +39,21 @@ void OnEndSignal(int signal) {
     raise(signal); // blocked until we return; then the default action ends us
 }
 
+// The kernel's word that our parent has gone, a signal nobody else sends us. It comes
+// as the thread that started us ends; when a program with several threads is killed,
+// another of its threads may still be ending then and adopt us first, so getppid()
+// still names our parent: the signal itself has to say that the parent is going.
+constexpr int kParentGone = SIGUSR1;
+
+void OnParentGone(int) {
+    if (getpgrp() == getpid())
+        kill(0, SIGKILL);
+    if (const pid_t child = g_child.load(); child > 0)
+        kill(child, SIGTERM);
+    signal(SIGTERM, SIG_DFL);
+    raise(SIGTERM);
+}
+
 bool ForwardEndSignals() {
     struct sigaction forward {};
     forward.sa_handler = OnEndSignal;
@@ -47,14 +62,17 @@ bool ForwardEndSignals() {
     for (const int signal : {SIGTERM, SIGINT, SIGHUP})
         if (sigaction(signal, &forward, nullptr) != 0)
             return false;
-    return true;
+    struct sigaction gone {};
+    gone.sa_handler = OnParentGone;
+    sigfillset(&gone.sa_mask);
+    return sigaction(kParentGone, &gone, nullptr) == 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     g_parent = getppid();
-    if (!ForwardEndSignals() || !EndWithParent(SIGTERM, g_parent))
+    if (!ForwardEndSignals() || !EndWithParent(kParentGone, g_parent))
         return 1;
     if (argc < 2 || strcasecmp(argv[1], "/c") != 0) {
         std::printf("Only \"cmd /c COMMAND\" is supported.\n");

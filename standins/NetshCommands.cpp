@@ -1,11 +1,11 @@
 #include "standins/NetshCommands.h"
 
+#include "base/WifiKeyRules.h"
 #include "nm/NmAuthorization.h"
 #include "nm/NmPermissions.h"
 #include "nm/NmSnapshot.h"
 #include "nm/NmValue.h"
 #include "standins/AdapterName.h"
-#include "standins/WifiKeyRules.h"
 
 #include <QElapsedTimer>
 #include <QStringList>
@@ -17,7 +17,6 @@ namespace {
 const QString kWireless = nm::kWirelessSetting;
 const QString kSecurity = nm::kSecuritySetting;
 const QString kDot1x = QStringLiteral("802-1x");
-constexpr uint kStateDisconnected = 30;
 
 CNetshCommands::Outcome Failed(const QString& message) {
     return {false, message};
@@ -36,19 +35,25 @@ QString SsidName(const QByteArray& ssid) {
 // The kinds of security a Wi-Fi connection can have, as far as its key goes.
 enum class Security { Open, Owe, Wep, Psk, Sae, Enterprise, Unknown };
 
-Security SecurityOf(const QString& keyMgmt) {
-    if (keyMgmt.isEmpty())
+Security SecurityOf(nm::KeyMgmt keyMgmt) {
+    switch (keyMgmt) {
+    case nm::KeyMgmt::NoSecurity:
         return Security::Open;
-    if (keyMgmt == "owe")
+    case nm::KeyMgmt::Owe:
         return Security::Owe;
-    if (keyMgmt == "none")
+    case nm::KeyMgmt::Wep:
         return Security::Wep;
-    if (keyMgmt == "wpa-psk")
+    case nm::KeyMgmt::WpaPsk:
         return Security::Psk;
-    if (keyMgmt == "sae")
+    case nm::KeyMgmt::Sae:
         return Security::Sae;
-    if (keyMgmt == "ieee8021x" || keyMgmt == "wpa-eap" || keyMgmt == "wpa-eap-suite-b-192")
+    case nm::KeyMgmt::Ieee8021x:
+    case nm::KeyMgmt::WpaEap:
+    case nm::KeyMgmt::WpaEapSuiteB192:
         return Security::Enterprise;
+    case nm::KeyMgmt::Unknown:
+        break;
+    }
     return Security::Unknown;
 }
 
@@ -132,10 +137,12 @@ NmSettings NewWifiConnection(const QByteArray& ssid, Security security) {
                                               {"type", kWireless},
                                               {"uuid", QUuid::createUuid().toString(QUuid::WithoutBraces)}});
     QVariantMap wireless{{"ssid", ssid}, {"mode", QStringLiteral("infrastructure")}};
-    static const QHash<Security, QString> keyMgmt{
-        {Security::Owe, "owe"}, {Security::Wep, "none"}, {Security::Psk, "wpa-psk"}, {Security::Sae, "sae"}};
+    static const QHash<Security, nm::KeyMgmt> keyMgmt{{Security::Owe, nm::KeyMgmt::Owe},
+                                                      {Security::Wep, nm::KeyMgmt::Wep},
+                                                      {Security::Psk, nm::KeyMgmt::WpaPsk},
+                                                      {Security::Sae, nm::KeyMgmt::Sae}};
     if (keyMgmt.contains(security)) {
-        settings.insert(kSecurity, QVariantMap{{"key-mgmt", keyMgmt.value(security)}});
+        settings.insert(kSecurity, QVariantMap{{"key-mgmt", nm::KeyMgmtName(keyMgmt.value(security))}});
         wireless.insert("security", kSecurity);
     }
     settings.insert(kWireless, wireless);
@@ -230,7 +237,6 @@ std::optional<CNetshCommands::Saved> CNetshCommands::FindConnection(const QByteA
     const QString ssid = SsidName(ssidBytes);
     std::optional<Saved> best;
     std::pair<qulonglong, bool> bestRank{0, false};
-    std::optional<Saved> byId;
     for (const QString& path : *paths) {
         // Another user's private connection cannot be read; it is none of ours.
         const std::optional<NmSettings> settings = m_nm.GetSettings(path);
@@ -239,20 +245,19 @@ std::optional<CNetshCommands::Saved> CNetshCommands::FindConnection(const QByteA
         const NmConnection connection{path, *settings};
         if (connection.Type() != kWireless)
             continue;
-        if (connection.Ssid() == ssidBytes) {
-            const std::pair<qulonglong, bool> rank{connection.Timestamp(), connection.Id() == ssid};
-            if (!best || rank > bestRank) {
-                best = Saved{path, *settings};
-                bestRank = rank;
-            }
-        } else if (!byId && connection.Id() == ssid) {
-            byId = Saved{path, *settings};
+        // Only the SSID's bytes say which network a connection joins. A connection
+        // merely named like the SSID joins another network, perhaps a look-alike set
+        // up to catch the key: it is never chosen.
+        if (connection.Ssid() != ssidBytes)
+            continue;
+        const std::pair<qulonglong, bool> rank{connection.Timestamp(), connection.Id() == ssid};
+        if (!best || rank > bestRank) {
+            best = Saved{path, *settings};
+            bestRank = rank;
         }
     }
     if (best)
         return best;
-    if (byId)
-        return byId;
     return Saved{};
 }
 
@@ -303,6 +308,23 @@ CNetshCommands::Outcome CNetshCommands::SetProfileKey(const QByteArray& ssid, co
     if (saved->path.isEmpty())
         return CreateWithKey(ssid, key);
     return UpdateKey(ssid, std::move(*saved), key);
+}
+
+std::optional<QString> CNetshCommands::CheckKey(const QByteArray& ssidBytes, const std::string& key) {
+    Outcome failure;
+    const std::optional<Saved> saved = FindConnection(ssidBytes, failure);
+    if (!saved)
+        return std::nullopt;
+    Security security = Security::Unknown;
+    if (saved->path.isEmpty()) {
+        const std::optional<NmManagedObjects> objects = m_nm.GetManagedObjects();
+        if (!objects)
+            return std::nullopt;
+        security = SecurityInReach(CNmSnapshot::FromManagedObjects(*objects), ssidBytes);
+    } else {
+        security = SecurityOf(NmConnection{saved->path, saved->settings}.KeyMgmt());
+    }
+    return KeyProblem(security, SsidName(ssidBytes), key);
 }
 
 CNetshCommands::Outcome CNetshCommands::UpdateKey(const QByteArray& ssidBytes, Saved saved,
@@ -368,10 +390,10 @@ CNetshCommands::Outcome CNetshCommands::Connect(const QByteArray& ssidBytes, int
     QElapsedTimer waited;
     waited.start();
     while (true) {
-        const std::optional<uint> state = m_nm.DeviceState(device->path);
+        const std::optional<nm::DeviceState> state = m_nm.DeviceState(device->path);
         if (!state)
             return Failed("Reading the state of " + device->interfaceName + " failed: " + m_nm.LastReason());
-        if (*state >= kStateDisconnected || waited.elapsed() >= connectWaitMs)
+        if (*state >= nm::DeviceState::Disconnected || waited.elapsed() >= connectWaitMs)
             break;
         QThread::msleep(100);
     }

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <poll.h>
 #include <unistd.h>
 
 namespace {
@@ -146,36 +147,50 @@ std::optional<bool> ParseAdminState(const QString& value) {
     return std::nullopt;
 }
 
-void ReadKeyFromInput(NetshRequest& request, int fd) {
+void ReadKeyFromInput(NetshRequest& request, int fd, std::chrono::milliseconds deadline) {
     auto* set = std::get_if<NetshSetProfileKey>(&request);
     if (!set || !set->keyOnInput)
         return;
-    std::string& key = set->key;
-    char chunk[4096];
-    ssize_t count;
-    while ((count = read(fd, chunk, sizeof chunk)) != 0) {
-        if (count < 0 && errno == EINTR)
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + deadline;
+    // One byte more than is taken, to tell a key of the longest length from a longer one.
+    char buffer[kLongestKeyInput + 1];
+    size_t length = 0;
+    // poll skips a negative descriptor and would only wait out the deadline.
+    const char* problem = fd < 0 ? "the key could not be read from standard input" : nullptr;
+    while (!problem) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
+        pollfd ready{fd, POLLIN, 0};
+        const int polled = left > 0 ? poll(&ready, 1, static_cast<int>(left)) : 0;
+        if (polled < 0 && errno == EINTR)
+            continue;
+        if (polled < 0 || (ready.revents & POLLNVAL) != 0) {
+            problem = "the key could not be read from standard input";
+            break;
+        }
+        if (polled == 0) {
+            problem = "the key on standard input did not end in time";
+            break;
+        }
+        const ssize_t count = read(fd, buffer + length, sizeof buffer - length);
+        if (count < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (count < 0)
+            problem = "the key could not be read from standard input";
+        else if (count == 0)
             break;
-        const size_t size = static_cast<size_t>(count);
-        if (key.size() + size > key.capacity()) {
-            // Growing the string in place would leave a copy of the key in freed memory.
-            std::string larger;
-            larger.reserve(2 * (key.size() + size));
-            larger.append(key);
-            WipeString(key);
-            key.swap(larger);
-        }
-        key.append(chunk, size);
+        else if ((length += static_cast<size_t>(count)) > kLongestKeyInput)
+            problem = "the key on standard input is too long";
     }
-    explicit_bzero(chunk, sizeof chunk);
-    if (count < 0) {
-        WipeString(key);
-        request = Refuse("the key could not be read from standard input");
-    } else if (!IsUtf8(key)) {
-        WipeString(key);
-        request = Refuse("the key is not UTF-8 text");
+    if (!problem) {
+        set->key.assign(buffer, length);
+        if (!IsUtf8(set->key))
+            problem = "the key is not UTF-8 text";
+    }
+    explicit_bzero(buffer, sizeof buffer);
+    if (problem) {
+        WipeString(set->key);
+        request = Refuse(problem);
     }
 }
 

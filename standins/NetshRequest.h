@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <chrono>
 #include <string>
 #include <variant>
 #include <vector>
@@ -42,9 +43,14 @@ NetshRequest ParseNetsh(const std::vector<std::string>& arguments);
 
 // For keyMaterial=*, which keeps the key off the command line where any local user
 // could read it: reads the key from fd, every byte up to the end exactly as sent
-// (a trailing newline is part of it), into the request. A request that cannot get
+// (a trailing newline is part of it), into the request. A key is at most 64
+// characters, so input longer than kLongestKeyInput bytes, or input that has not
+// ended by the deadline, is refused rather than waited for or kept: netsh must
+// neither hang nor fill its memory on what it is handed. A request that cannot get
 // its key this way becomes a refusal. Other requests are left as they are.
-void ReadKeyFromInput(NetshRequest& request, int fd);
+inline constexpr size_t kLongestKeyInput = 4096;
+inline constexpr std::chrono::milliseconds kKeyInputDeadline{5000};
+void ReadKeyFromInput(NetshRequest& request, int fd, std::chrono::milliseconds deadline = kKeyInputDeadline);
 
 // The texts Windows accepts for an adapter's administrative state.
 std::optional<bool> ParseAdminState(const QString& value);

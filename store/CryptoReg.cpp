@@ -89,8 +89,8 @@ CRYPTOREG_EXPORT int32_t cryptoReadRegistry(int32_t handle, char* buffer) {
     std::optional<std::string> value;
     std::unique_lock<std::mutex> operation(CReadConnections::OperationLock());
     if (std::optional<CValueDatabase> database = CValueDatabase::OpenExisting(store->location)) {
-        const CKeyringSecret::Bytes* secret = CKeySource::SecretFor(store->location.Folder(), false);
-        value = database->Read(StoreKeys{store->keyString, secret}, store->valueName);
+        const FolderKeys keys = CKeySource::KeysFor(store->location.Folder(), store->keyString, false);
+        value = database->Read(keys, store->valueName);
     }
     Wipe(store->keyString);
     if (!value)
@@ -111,8 +111,10 @@ CRYPTOREG_EXPORT int32_t cryptoWriteRegistry(int32_t handle, const char* passwor
     std::unique_lock<std::mutex> operation(CReadConnections::OperationLock());
     if (std::optional<CValueDatabase> database = CValueDatabase::OpenForWriting(store->location)) {
         // The secret is made on the first write that needs it, never by a read.
-        const CKeyringSecret::Bytes* secret = CKeySource::SecretFor(store->location.Folder(), true);
-        written = database->Write(StoreKeys{store->keyString, secret}, store->valueName, password);
+        const FolderKeys keys = CKeySource::KeysFor(store->location.Folder(), store->keyString, true);
+        written = database->Write(keys, store->valueName, password);
+        if (written && keys.keyring.secretIsNew)
+            CKeySource::ValuesMovedUnderNewSecret(store->location.Folder());
     }
     Wipe(store->keyString);
     return written ? 1 : 0;

@@ -13,9 +13,13 @@
 // XChaCha20-Poly1305, in a row named by a keyed hash of the value name. The key comes
 // from the key string, a random salt kept in the database and, where the desktop
 // keyring (Secret Service) answers, a random secret of the user's kept there; without
-// a keyring the key string and salt alone serve. A value that does not decipher (a
-// copied file, a lost keyring secret), or a database that cannot be read, reads as
-// none; the library never deletes or overwrites a database it cannot read.
+// a keyring the key string and salt alone serve. Once the keyring holds a secret for
+// the folder, every value is moved under it and only such values count: one sealed
+// otherwise is ignored (anyone who can write the file could have made it), and a
+// write while that secret is not at hand (the keyring locked or not running) fails.
+// A value that does not decipher (a copied file, a lost keyring secret), or a
+// database that cannot be read, reads as none; the library never deletes or
+// overwrites a database it cannot read, and logs its damage once per process.
 
 #include <stdint.h>
 
@@ -54,10 +58,11 @@ int32_t cryptoCloseRegistry(int32_t handle);
 
 // Where the library's entries for the program's log go: a store folder or file it
 // refuses (not the user's own, a symbolic link, shared rights it cannot narrow), a
-// write it refuses to protect earlier values, and once per process the key source in
-// use. level is CRYPTOREG_LOG_INFO or CRYPTOREG_LOG_ERROR; errorCode is the system's
-// error number behind an error, or 0; text is one line with its line feed. The sink
-// may be called from any thread that calls the library. Null stops the entries.
+// damaged database, values it ignores, a write it refuses to protect earlier values
+// or to keep a keyring's guard, and once per process the key source in use. level
+// is CRYPTOREG_LOG_INFO or CRYPTOREG_LOG_ERROR; errorCode is the system's error
+// number behind an error, or 0; text is one line with its line feed. The sink may be
+// called from any thread that calls the library. Null stops the entries.
 #define CRYPTOREG_LOG_INFO 0
 #define CRYPTOREG_LOG_ERROR 1
 typedef void (*CryptoRegLogSink)(int32_t level, int32_t errorCode, const char* text);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/KeyringSecret.h"
+#include "store/StoreKeys.h"
 
 #include <string>
 
@@ -10,8 +10,11 @@
 // it changes (a secret that could not be created).
 class CKeySource {
 public:
-    // The keyring's secret for the folder, kept for the rest of the process, or null
-    // for the key string alone. With createIfMissing, a keyring that answered without
-    // a secret gets a new one.
-    static const CKeyringSecret::Bytes* SecretFor(const std::string& folder, bool createIfMissing);
+    // The folder's keys: the key string (which the caller's keys carry and the result
+    // refers to) and what the keyring holds for the folder, kept for the rest of the
+    // process. With createIfMissing, a keyring that answered without a secret gets a
+    // new one.
+    static FolderKeys KeysFor(const std::string& folder, std::string_view keyString, bool createIfMissing);
+    // The values sealed otherwise are now under the secret this process made.
+    static void ValuesMovedUnderNewSecret(const std::string& folder);
 };

@@ -209,7 +209,8 @@ CKeyringSecret::Answer CKeyringSecret::Lookup(const std::string& folder) {
         g_list_free_full(items, g_object_unref);
         return answer;
     }
-    answer.state = items ? State::Unavailable : State::Missing;
+    // Found but not usable is still found: the folder's values are the keyring's.
+    answer.state = items ? State::Unreadable : State::Missing;
     for (GList* item = items; item; item = item->next) {
         SecretItem* found = SECRET_ITEM(item->data);
         if (secret_item_get_locked(found)) {
@@ -229,7 +230,7 @@ CKeyringSecret::Answer CKeyringSecret::Lookup(const std::string& folder) {
             break;
     }
     g_list_free_full(items, g_object_unref);
-    if (answer.state == State::Unavailable) {
+    if (answer.state == State::Unreadable) {
         sodium_memzero(answer.secret.data(), answer.secret.size());
         if (answer.reason.empty())
             answer.reason = "its secret for the store could not be read";

@@ -15,14 +15,15 @@ public:
     static constexpr std::chrono::milliseconds kDeadline{5000};
 
     enum class State {
-        Unavailable, // no Secret Service answered, or it stayed locked
+        Unavailable, // no Secret Service answered
         Missing,     // it answered and holds no secret for this folder yet
+        Unreadable,  // it holds a secret for this folder, but that stayed locked or is damaged
         Present,
     };
     struct Answer {
         State state = State::Unavailable;
         Bytes secret{};
-        std::string reason; // why it is unavailable, for the log
+        std::string reason; // why the secret is not at hand, for the log
     };
 
     static Answer Lookup(const std::string& folder);

@@ -1,6 +1,8 @@
 #include "store/StoreLog.h"
 
 #include <atomic>
+#include <mutex>
+#include <set>
 
 namespace {
 
@@ -23,4 +25,25 @@ void ReportStoreError(int errorCode, const std::string& text) {
 
 void ReportStoreInfo(const std::string& text) {
     Report(CRYPTOREG_LOG_INFO, 0, text);
+}
+
+namespace {
+
+std::mutex g_reportedLock;
+std::set<std::string> g_reported;
+
+} // namespace
+
+void ReportStoreErrorOnce(const std::string& subject, int errorCode, const std::string& text) {
+    {
+        const std::lock_guard<std::mutex> guard(g_reportedLock);
+        if (!g_reported.insert(subject).second)
+            return;
+    }
+    ReportStoreError(errorCode, text);
+}
+
+bool StoreErrorReported(const std::string& subject) {
+    const std::lock_guard<std::mutex> guard(g_reportedLock);
+    return g_reported.count(subject) != 0;
 }

@@ -6,15 +6,12 @@
 std::optional<std::string> DecodeStoredValue(const StoreKeys& keys, std::string_view ssid,
                                              const StoredValue& stored) {
     // The key derivation takes only a salt of the size the store draws.
-    if (stored.salt.size() != CValueSealer::kSaltBytes || stored.sealed.empty())
+    if (stored.salt.size() != CValueSealer::kSaltBytes)
         return std::nullopt;
-    StoreKeys sealedWith{keys.keyString, nullptr};
-    if (stored.sealed[0] == CValueSealer::kKeyring) {
-        if (!keys.keyringSecret)
-            return std::nullopt;
-        sealedWith.keyringSecret = keys.keyringSecret;
-    }
-    const CValueSealer sealer(sealedWith, stored.salt);
+    // The sealer opens only values of its own format: with the keyring's secret at
+    // hand, a value sealed with the public key string, which anyone who can write the
+    // file can make, is no value at all.
+    const CValueSealer sealer(StoreKeys{keys.keyString, keys.keyringSecret}, stored.salt);
     return sealer.Open(sealer.NameOf(ssid), stored.sealed);
 }
 

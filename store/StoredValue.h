@@ -14,9 +14,10 @@ struct StoredValue {
     std::vector<unsigned char> sealed;
 };
 
-// The value of the SSID, deciphered with the key source its format byte names, or
-// none when the salt or sealed value has the wrong size, that source's keys are not
-// at hand (a keyring value without the keyring's secret), or it does not decipher.
+// The value of the SSID, deciphered with exactly the keys given: the keyring's secret
+// where keys carry one, else the key string alone. None when the salt or sealed value
+// has the wrong size, the value was sealed with another source (a keyring value
+// without the keyring's secret, a key-string value with it), or it does not decipher.
 // Touches nothing but its arguments. The caller wipes the result after use.
 std::optional<std::string> DecodeStoredValue(const StoreKeys& keys, std::string_view ssid,
                                              const StoredValue& stored);

@@ -2,10 +2,6 @@
 
 #include "wlan/ScanNotification.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QThread>
-#include <QTimer>
 #include <algorithm>
 
 CScanWaiter& CScanWaiter::Instance() {
@@ -15,12 +11,7 @@ CScanWaiter& CScanWaiter::Instance() {
 }
 
 void CScanWaiter::WakeUp() {
-    const std::lock_guard<std::mutex> guard(m_lock);
-    m_changed.notify_all();
-    // Posted under the lock, so the loop cannot be gone before the call reaches it;
-    // a loop that is gone takes its pending calls with it.
-    if (m_loop != nullptr)
-        QMetaObject::invokeMethod(m_loop, &QEventLoop::quit, Qt::QueuedConnection);
+    m_wait.Wake();
 }
 
 void CScanWaiter::SetServiceLeft(bool left) {
@@ -62,36 +53,10 @@ bool CScanWaiter::HasEnded(const WlanGuid& interfaceGuid, ScanWaitEnd& end) cons
 }
 
 ScanWaitEnd CScanWaiter::Wait(const WlanGuid& interfaceGuid, std::chrono::milliseconds limit) {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + limit;
     ScanWaitEnd end = ScanWaitEnd::TimedOut;
-    std::unique_lock<std::mutex> lock(m_lock);
-
-    const QCoreApplication* application = QCoreApplication::instance();
-    if (application == nullptr || application->thread() != QThread::currentThread()) {
-        if (m_changed.wait_until(lock, deadline, [&] { return HasEnded(interfaceGuid, end); }))
-            return end;
-        return ScanWaitEnd::TimedOut;
-    }
-
-    QEventLoop loop;
-    QTimer timeout;
-    timeout.setSingleShot(true);
-    timeout.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
-    m_loop = &loop;
-    while (!HasEnded(interfaceGuid, end)) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) {
-            end = ScanWaitEnd::TimedOut;
-            break;
-        }
-        timeout.start(left);
-        lock.unlock();
-        // A wake-up posted since the test above is still queued, so it ends this round.
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-        lock.lock();
-    }
-    m_loop = nullptr;
-    return end;
+    const bool ended = m_wait.For(limit, [&] {
+        const std::lock_guard<std::mutex> guard(m_lock);
+        return HasEnded(interfaceGuid, end);
+    });
+    return ended ? end : ScanWaitEnd::TimedOut;
 }

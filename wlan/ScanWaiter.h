@@ -1,22 +1,20 @@
 #pragma once
 
+#include "base/LocalWait.h"
 #include "wlan/WlanApi.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <vector>
-
-class QEventLoop;
 
 // Why the survey's wait for a scan ended.
 enum class ScanWaitEnd { ScanEnded, ServiceLeft, InterfaceRemoved, TimedOut };
 
 // The survey's wait for the end of a scan. The notification thread wakes it at once:
 // when the handler has lowered g_bScanPending, when NetworkManager leaves the bus, or
-// when the interface goes away. On the thread of a running Qt application the wait is
-// a local event loop that takes no user input, so the shown window keeps painting;
-// elsewhere (probes, benchmarks) it is a plain condition wait.
+// when the interface goes away. The wait is a CLocalWait: on the thread of a running Qt
+// application the shown window keeps painting; elsewhere (probes, benchmarks) it is a
+// plain condition wait.
 class CScanWaiter {
 public:
     static CScanWaiter& Instance();
@@ -39,8 +37,7 @@ private:
     bool HasEnded(const WlanGuid& interfaceGuid, ScanWaitEnd& end) const;
 
     std::mutex m_lock;
-    std::condition_variable m_changed;
-    QEventLoop* m_loop = nullptr;
+    CLocalWait m_wait;
     bool m_serviceLeft = false;
     std::vector<WlanGuid> m_removed;
 };

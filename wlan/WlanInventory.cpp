@@ -7,6 +7,7 @@
 #include "wlan/ProfileXml.h"
 #include "wlan/ScanNotification.h"
 #include "wlan/ScanWaiter.h"
+#include "wlan/SurveyBound.h"
 #include "wlan/WlanNameTables.h"
 
 #include <QByteArray>
@@ -61,6 +62,7 @@ void CWlanInventory::ReportFailure(const char* call, uint32_t result) {
 }
 
 bool CWlanInventory::TakeWlanInventory() {
+    const CSurveyBound survey(kSurveyLimit);
     uint32_t negotiatedVersion = 0;
     WlanHandle client = nullptr;
     // The handle stays open until the process ends.
@@ -149,7 +151,17 @@ bool CWlanInventory::LogInterfaceProfiles(WlanHandle client, const WlanGuid& int
 
 void CWlanInventory::WaitForScanEnd(const WlanGuid& interfaceGuid) {
     const auto start = std::chrono::steady_clock::now();
-    const ScanWaitEnd end = CScanWaiter::Instance().Wait(interfaceGuid, kScanWaitLimit);
+    std::chrono::milliseconds limit = kScanWaitLimit;
+    CSurveyBound* survey = CSurveyBound::Current();
+    bool cut = false;
+    if (survey != nullptr) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(survey->Deadline() - start);
+        if (left < limit) {
+            limit = std::max(left, std::chrono::milliseconds(0));
+            cut = true;
+        }
+    }
+    const ScanWaitEnd end = CScanWaiter::Instance().Wait(interfaceGuid, limit);
     m_scanWaitTime += std::chrono::steady_clock::now() - start;
     if (end == ScanWaitEnd::ScanEnded)
         return;
@@ -165,7 +177,11 @@ void CWlanInventory::WaitForScanEnd(const WlanGuid& interfaceGuid) {
                                    "reading the last results\n");
         break;
     default:
-        CLogFile::Instance().Error("The scan did not complete within 10 seconds; reading the last results\n");
+        if (cut)
+            survey->Reached();
+        else
+            CLogFile::Instance().Error(
+                "The scan did not complete within 10 seconds; reading the last results\n");
         break;
     }
 }

@@ -43,27 +43,31 @@ std::u16string Utf16(const QString& text) {
 
 } // namespace
 
-int32_t InterfaceStateFromNm(uint deviceState) {
+int32_t InterfaceStateFromNm(nm::DeviceState deviceState) {
+    using State = nm::DeviceState;
     switch (deviceState) {
-    case 100:
+    case State::Activated:
         return kWlanInterfaceConnected;
-    case 30:
-    case 120:
+    case State::Disconnected:
+    case State::Failed:
         return kWlanInterfaceDisconnected;
-    case 40:
-    case 50:
+    case State::Prepare:
+    case State::Config:
         return kWlanInterfaceAssociating;
-    case 60:
+    case State::NeedAuth:
         return kWlanInterfaceAuthenticating;
-    case 70:
-    case 80:
-    case 90:
+    case State::IpConfig:
+    case State::IpCheck:
+    case State::Secondaries:
         return kWlanInterfaceDiscovering;
-    case 110:
+    case State::Deactivating:
         return kWlanInterfaceDisconnecting;
-    default:
-        return kWlanInterfaceNotReady;
+    case State::Unknown:
+    case State::Unmanaged:
+    case State::Unavailable:
+        break;
     }
+    return kWlanInterfaceNotReady;
 }
 
 int32_t BssTypeFromNmMode(uint mode) {

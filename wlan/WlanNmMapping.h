@@ -9,7 +9,7 @@
 
 #include <vector>
 
-int32_t InterfaceStateFromNm(uint deviceState);
+int32_t InterfaceStateFromNm(nm::DeviceState deviceState);
 int32_t BssTypeFromNmMode(uint mode);
 
 struct WlanSecurity {

@@ -1,15 +1,12 @@
 #include "wlan/WlanNotifier.h"
 
-#include "base/EscapeText.h"
 #include "log/Log.h"
 #include "nm/NmClient.h"
 #include "nm/NmTypes.h"
 #include "wlan/ScanWaiter.h"
 #include "wlan/WlanReasonCodes.h"
 
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
 #include <atomic>
 
@@ -25,18 +22,21 @@ uint32_t ReasonForRefusal(const QString& errorName) {
 }
 
 // The ACM event a device state change stands for, or 0 for none.
-uint32_t AcmCodeForState(uint newState, uint oldState) {
+uint32_t AcmCodeForState(nm::DeviceState newState, nm::DeviceState oldState) {
+    using State = nm::DeviceState;
     switch (newState) {
-    case 40:
+    case State::Prepare:
         return kAcmConnectionStart;
-    case 100:
+    case State::Activated:
         return kAcmConnectionComplete;
-    case 110:
+    case State::Deactivating:
         return kAcmDisconnecting;
-    case 120:
+    case State::Failed:
         return kAcmConnectionAttemptFail;
-    case 30:
-        return oldState >= 40 ? kAcmDisconnected : 0;
+    case State::Disconnected:
+        // Only from a connection under way or made: at start-up the device comes from
+        // being unavailable.
+        return oldState >= State::Prepare ? kAcmDisconnected : 0;
     default:
         return 0;
     }
@@ -54,58 +54,55 @@ bool CWlanNotifier::ConnectToBus() {
     m_bus = QDBusConnection::connectToBus(QDBusConnection::SystemBus, m_connectionName);
     if (!m_bus.isConnected())
         return false;
-    auto* watcher =
-        new QDBusServiceWatcher(nm::kService, m_bus, QDBusServiceWatcher::WatchForOwnerChange, this);
-    connect(watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, &CWlanNotifier::OnServiceOwnerChanged);
-    // The bus itself going away (its daemon stopped) brings no NameOwnerChanged; the
-    // library reports it as this local signal instead.
-    m_bus.connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"),
-                  QStringLiteral("org.freedesktop.DBus.Local"), QStringLiteral("Disconnected"), this,
-                  SLOT(OnBusDisconnected()));
+    m_nm = std::make_unique<CNmClient>(m_bus);
+    connect(m_nm->WatchService(this), &QDBusServiceWatcher::serviceOwnerChanged, this,
+            &CWlanNotifier::OnServiceOwnerChanged);
+    // The bus itself going away (its daemon stopped) brings no NameOwnerChanged.
+    m_nm->ListenForBusGone(this, SLOT(OnBusDisconnected()));
     // Taken as the whole message: QtDBus does not match an object-path argument to a
     // slot parameter here, and the path is all that is needed.
-    if (!m_bus.connect(nm::kService, nm::kManagerPath, nm::kManagerInterface, QStringLiteral("DeviceRemoved"),
-                       this, SLOT(OnDeviceRemoved(QDBusMessage))))
-        DebugOutput("Listening to %s.DeviceRemoved failed: %s\n", qPrintable(nm::kManagerInterface),
-                    EscapeText(m_bus.lastError().message().toStdString()).c_str());
+    m_nm->Listen(nm::kManagerPath, nm::kManagerInterface, QStringLiteral("DeviceRemoved"), this,
+                 SLOT(OnDeviceRemoved(QDBusMessage)));
     CScanWaiter::Instance().SetServiceLeft(false);
     return true;
 }
 
 void CWlanNotifier::DisconnectFromBus() {
     m_devices.clear();
+    m_nm.reset();
     m_bus = QDBusConnection(QStringLiteral("tolvane-wlan-unconnected"));
     QDBusConnection::disconnectFromBus(m_connectionName);
 }
 
 void CWlanNotifier::WatchDevices(const QHash<QString, WlanGuid>& devices) {
+    if (!m_nm)
+        return;
     for (auto it = devices.cbegin(); it != devices.cend(); ++it) {
         if (m_devices.contains(it.key()))
             continue;
         m_devices.insert(it.key(), it.value());
         CScanWaiter::Instance().SetInterfaceRemoved(it.value(), false);
-        m_bus.connect(nm::kService, it.key(), nm::kPropertiesInterface, QStringLiteral("PropertiesChanged"),
-                      this, SLOT(OnPropertiesChanged(QString, QVariantMap, QStringList)));
-        m_bus.connect(nm::kService, it.key(), nm::kDeviceInterface, QStringLiteral("StateChanged"), this,
-                      SLOT(OnStateChanged(uint, uint, uint)));
+        m_nm->Listen(it.key(), nm::kPropertiesInterface, QStringLiteral("PropertiesChanged"), this,
+                     SLOT(OnPropertiesChanged(QString, QVariantMap, QStringList)));
+        m_nm->Listen(it.key(), nm::kDeviceInterface, QStringLiteral("StateChanged"), this,
+                     SLOT(OnStateChanged(uint, uint, uint)));
     }
 }
 
 void CWlanNotifier::RequestScan(const QString& devicePath, const WlanGuid& guid) {
-    QDBusMessage call = QDBusMessage::createMethodCall(nm::kService, devicePath, nm::kWirelessInterface,
-                                                       QStringLiteral("RequestScan"));
-    call.setArguments({QVariant::fromValue(QVariantMap())});
-    // Bounded like every other call: a NetworkManager that never answers is a refusal.
-    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, CNmClient::kCallTimeoutMs), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, guid](QDBusPendingCallWatcher* done) {
-        done->deleteLater();
-        if (!done->isError())
+    const uint32_t failed = kWlanReasonScanFailed;
+    if (!m_nm) {
+        Notify(kAcmScanFail, guid, &failed);
+        return;
+    }
+    m_nm->RequestScan(devicePath, this, [this, guid](const QDBusError& error) {
+        if (!error.isValid())
             return;
         // A request that NetworkManager took with it when it left: say so before the
         // failure's notification wakes the wait, so the wait knows why.
-        if (!m_bus.isConnected() || !m_bus.interface()->isServiceRegistered(nm::kService).value())
+        if (!m_nm || !m_nm->IsServiceRunning())
             CScanWaiter::Instance().SetServiceLeft(true);
-        const uint32_t reason = ReasonForRefusal(done->error().name());
+        const uint32_t reason = ReasonForRefusal(error.name());
         Notify(kAcmScanFail, guid, &reason);
     });
 }
@@ -124,7 +121,8 @@ void CWlanNotifier::OnPropertiesChanged(const QString& interfaceName, const QVar
 
 void CWlanNotifier::OnStateChanged(uint newState, uint oldState, uint reason) {
     (void)reason;
-    if (const uint32_t code = AcmCodeForState(newState, oldState))
+    if (const uint32_t code =
+            AcmCodeForState(static_cast<nm::DeviceState>(newState), static_cast<nm::DeviceState>(oldState)))
         Notify(code, SenderGuid(), nullptr);
 }
 

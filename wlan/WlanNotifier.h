@@ -1,5 +1,6 @@
 #pragma once
 
+#include "nm/NmClient.h"
 #include "wlan/WlanApi.h"
 
 #include <QDBusConnection>
@@ -8,6 +9,7 @@
 #include <QDBusObjectPath>
 #include <QHash>
 #include <QObject>
+#include <memory>
 #include <mutex>
 
 // Lives on the notification thread with a bus connection of its own, so NetworkManager's
@@ -50,5 +52,7 @@ private:
     void* m_context = nullptr;
     QString m_connectionName;
     QDBusConnection m_bus;
+    // NetworkManager over m_bus, while connected.
+    std::unique_ptr<CNmClient> m_nm;
     QHash<QString, WlanGuid> m_devices;
 };

@@ -41,6 +41,10 @@ class Activation:
             raise error('UnknownDevice', f'Device {device.props[DEVICE_IFACE]["Interface"]} is not available')
         if self.active_connection_of(device_path):
             self.disconnect_device(device_path)
+        # Activating a connection on the device is the intervention that lifts a
+        # user's disconnect, and whatever held the connection back.
+        self.set_device_autoconnect(device_path, True)
+        self.autoconnect_blocked.pop(connection_path, None)
 
         ssid = connection_ssid(settings)
         ap_path = self.access_point_for(device_path, ssid)
@@ -130,8 +134,14 @@ class Activation:
         self.update_props(active, ACTIVE_IFACE, {'State': dbus.UInt32(ACTIVE_DEACTIVATED)})
         active.EmitSignal(ACTIVE_IFACE, 'StateChanged', 'uu',
                           [dbus.UInt32(ACTIVE_DEACTIVATED), dbus.UInt32(ACTIVE_REASON_DEVICE_DISCONNECTED)])
+        if reason == REASON_NO_SECRETS:
+            # The daemon does not try a connection again by itself once its secrets
+            # were refused, until they change or it is activated by hand.
+            self.autoconnect_blocked[str(active.props[ACTIVE_IFACE]['Connection'])] = 'secrets'
         self.set_device_state(device_path, STATE_FAILED, reason)
-        self.disconnect_device(device_path, STATE_DISCONNECTED, reason)
+        # The daemon leaves the failed state on its own, for no reason of its own: the
+        # failure's reason shows on the way into it only.
+        self.disconnect_device(device_path, STATE_DISCONNECTED, REASON_NONE)
 
     def activation_step(self, device_path, active_path, connection_path, state, number):
         if str(dbusmock.get_object(device_path).props[DEVICE_IFACE]['ActiveConnection']) != active_path:
@@ -196,10 +206,27 @@ class Activation:
             self.update_props(manager, MANAGER_IFACE, {'ActivatingConnection': dbus.ObjectPath('/')})
         self.refresh_connectivity()
 
+    def user_disconnect(self, device_path):
+        '''Device.Disconnect: as the daemon, it also keeps the device from connecting
+        by itself (its Autoconnect property false) until a connection is activated on
+        it or Autoconnect is set again, across the radio's switching off and on.'''
+        self.disconnect_device(device_path)
+        self.set_device_autoconnect(device_path, False)
+
+    def set_device_autoconnect(self, device_path, allowed):
+        device = dbusmock.get_object(device_path)
+        if bool(device.props[DEVICE_IFACE].get('Autoconnect', True)) != allowed:
+            self.update_props(device, DEVICE_IFACE, {'Autoconnect': dbus.Boolean(allowed)})
+
     def deactivate(self, active_path):
+        '''DeactivateConnection: as the daemon, the connection then stays down until it
+        is activated by hand, across the radio's switching off and on (the device is
+        free to connect another).'''
         for device_path in self.devices:
             if str(dbusmock.get_object(device_path).props[DEVICE_IFACE]['ActiveConnection']) == str(active_path):
+                connection_path = self.active_connection_of(device_path)
                 self.disconnect_device(device_path)
+                self.autoconnect_blocked[connection_path] = 'user'
                 return
         raise error('ConnectionNotActive', 'The connection was not active')
 
@@ -226,16 +253,19 @@ class Activation:
         set to connect automatically that may use the device, whose network it sees and
         that have connected on it before (in this run, or by the scenario's timestamp), it
         activates the one with the highest autoconnect priority (scenario "reconnect":
-        "priority"), or the one connected most recently ("recent"); with "none", none.'''
+        "priority"), or the one connected most recently ("recent"); with "none", none.
+        Nothing while a user's Device.Disconnect holds the device back, and none that a
+        user deactivated or whose secrets were refused.'''
         if self.reconnect == 'none' or self.active_connection_of(device_path):
             return
         device = dbusmock.get_object(device_path)
-        if int(device.props[DEVICE_IFACE]['State']) != STATE_DISCONNECTED:
+        if int(device.props[DEVICE_IFACE]['State']) != STATE_DISCONNECTED \
+                or not bool(device.props[DEVICE_IFACE].get('Autoconnect', True)):
             return
         name = str(device.props[DEVICE_IFACE]['Interface'])
         candidates = []
         for connection_path in self.connections:
-            if connection_path in self.unreadable:
+            if connection_path in self.unreadable or connection_path in self.autoconnect_blocked:
                 continue
             settings = dbusmock.get_object(connection_path).nm_settings
             general = settings['connection']

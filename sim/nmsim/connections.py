@@ -4,7 +4,7 @@ import dbus
 import dbusmock
 
 from .constants import CONNECTION_IFACE, DEVICE_IFACE, SETTINGS_IFACE, SETTINGS_OBJ
-from .rules import REFUSALS, added_settings, error, public_settings, secrets, updated_settings
+from .rules import REFUSALS, added_settings, carries_secrets, error, public_settings, secrets, updated_settings
 
 
 class Connections:
@@ -69,6 +69,12 @@ class Connections:
 
     def update_connection(self, obj, new_settings):
         obj.nm_settings = updated_settings(obj.nm_settings, new_settings)
+        if carries_secrets(new_settings) and self.autoconnect_blocked.get(obj.path) == 'secrets':
+            # New secrets are worth another try, which the daemon makes at once.
+            del self.autoconnect_blocked[obj.path]
+            for device_path in self.devices:
+                if self.wireless_enabled() and not self.active_connection_of(device_path):
+                    self.later(device_path, self.autoconnect_ms, self.autoconnect, device_path)
         obj.EmitSignal(CONNECTION_IFACE, 'Updated', '', [])
         self.refresh_available_connections()
 
@@ -77,6 +83,7 @@ class Connections:
             if self.active_connection_of(device_path) == path:
                 self.disconnect_device(device_path)
         self.connections.remove(path)
+        self.autoconnect_blocked.pop(path, None)
         settings_obj = self.settings()
         self.update_list_property(settings_obj, SETTINGS_IFACE, 'Connections', self.connections)
         settings_obj.EmitSignal(SETTINGS_IFACE, 'ConnectionRemoved', 'o', [path])

@@ -130,14 +130,17 @@ def added_settings(settings, history=False):
     return settings
 
 
+def carries_secrets(settings):
+    return any(key in settings.get(name, {}) for name, keys in SECRET_KEYS.items() for key in keys)
+
+
 def updated_settings(old, new_settings):
     '''A connection's settings after Update/Update2, from the saved ones and those sent.'''
     new = {str(k): dict(v) for k, v in new_settings.items()}
     verify_connection(new)
     # The daemon keeps the saved secrets only when the update carries none at all;
     # an update with any secret replaces them all, dropping those it leaves out.
-    sent_secrets = any(key in new.get(name, {}) for name, keys in SECRET_KEYS.items() for key in keys)
-    if not sent_secrets:
+    if not carries_secrets(new):
         for name, keys in SECRET_KEYS.items():
             for key in keys:
                 if key in old.get(name, {}) and name in new:

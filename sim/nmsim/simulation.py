@@ -44,6 +44,9 @@ class Simulation(Devices, Connections, Activation):
         self.scenario_timestamps = {}  # connection path -> when the scenario says it last connected
         self.pending = {}          # device path -> GLib source ids of its timed changes
         self.network_keys = {}     # access point path -> the key its network accepts
+        # Connections the daemon will not bring back by itself: deactivated by a user
+        # ("user"), or refused for want of secrets ("secrets"), until activated by hand.
+        self.autoconnect_blocked = {}  # connection path -> why
 
     def manager(self):
         return dbusmock.get_object(MANAGER_OBJ)
@@ -75,6 +78,7 @@ class Simulation(Devices, Connections, Activation):
                 'interface': str(device.props[DEVICE_IFACE]['Interface']),
                 'state': int(device.props[DEVICE_IFACE]['State']),
                 'state_reason': int(device.props[DEVICE_IFACE]['StateReason'][1]),
+                'autoconnect': bool(device.props[DEVICE_IFACE].get('Autoconnect', True)),
                 'active_connection': connection,
                 'active_id': str(dbusmock.get_object(connection).nm_settings['connection'].get('id')) if connection else None,
                 'scan_requests': self.scan_requests[path],
@@ -83,7 +87,8 @@ class Simulation(Devices, Connections, Activation):
         connections = []
         for path in self.connections:
             connections.append({'path': path, 'settings': plain(dbusmock.get_object(path).nm_settings),
-                                'readable': path not in self.unreadable})
+                                'readable': path not in self.unreadable,
+                                'autoconnect_blocked': self.autoconnect_blocked.get(path)})
         return json.dumps({
             'wireless_enabled': self.wireless_enabled(),
             'connectivity': int(self.manager().props[MANAGER_IFACE].get('Connectivity', 0)),

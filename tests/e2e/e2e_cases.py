@@ -22,8 +22,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import (ABOUT_BUTTON, CLOSE_BUTTON, CONFIRM_CANCEL, CONFIRM_CAPTION, CONFIRM_OK,  # noqa: E402
                      DONE_CAPTION, ENTRY_LINE, LIST_FIRST_ROW_TOP, LIST_ROW_HEIGHT, LIST_TEXT, MINIMIZE_BUTTON,
                      PASSWORD_FIELD, PASSWORD_RECT, PICKER_ARROW, PICKER_RECT, PICKER_TEXT, PROGRAM_NAME, RESTART_BUTTON,
-                     RUNNER_ENTRY, TITLE_LABEL, WLAN_ERROR_CAPTION, check, dark_runs, run_cases, text_bands,
-                     wait_for)
+                     RESTART_RECT, RUNNER_ENTRY, TITLE_LABEL, BANNER, WLAN_ERROR_CAPTION, check, dark_runs, near, run_cases,
+                     text_bands, wait_for)
 
 # The default scenario's picker rows, in the order the survey lists them: each SSID
 # once for its saved profile and once as seen in the air; the hidden network has no row.
@@ -35,16 +35,84 @@ OTHER_KEY = 'Qz9^key|2 <b>'
 RESTART_TIMEOUT = 90  # seven commands and 11 s of pauses, on a loaded machine
 
 
+# The restart button's top edge while the pointer is over it (the hot edge).
+HOT_EDGE = (252, 210, 121)
+
+
 # ----- steps a user takes
+
+def restart_button_hot(case, program):
+    x, y, w, _ = RESTART_RECT
+    return near(case.desktop.pixels(program.main, (x + w // 4, y + 1, 1, 1))[0][0], HOT_EDGE, 12)
+
+
+def input_handled(case, program, unless=None, what='the program to handle the input sent so far'):
+    '''Returns once the program has handled every input event sent to it before the
+    call. The X server hands a client its events in order, so once the restart button
+    shows the hot edge of a pointer moved onto it now, everything sent earlier has
+    been handled (and painted). The pointer first moves off to the window's title (it
+    may rest on the button already, where moving onto it would be no move at all),
+    and back there at the end, so that the next call starts afresh. With unless, a
+    predicate that stops the wait early (a window the marker cannot reach past, such
+    as an open drop-down list, which takes the pointer): its result is returned.'''
+    desktop = case.desktop
+    x, y, w, h = RESTART_RECT
+    for point, hot in ((TITLE_LABEL, False), ((x + w // 2, y + h // 2), True), (TITLE_LABEL, False)):
+        desktop.xdotool('mousemove', '--window', program.main, *point)
+
+        def seen():
+            if unless is not None:
+                found = unless()
+                if found:
+                    return ('unless', found)
+            return restart_button_hot(case, program) == hot and ('marker', None)
+        kind, found = wait_for(seen, 15, what)
+        if kind == 'unless':
+            return found
+    return None
+
 
 def start(case, program, sim):
     program.start(sim.address if sim else None)
     main = program.wait_main()
     # The window shows before its inventory runs and takes input only once the
-    # inventory has made its first selection, which puts the first network in the picker.
+    # inventory has made its first selection, which puts the first network in the
+    # picker and then recalls its saved password (a round trip to the keyring).
     wait_for(lambda: picker_text_pixels(case, program) > 0, 30, 'the first network in the picker')
+    window_takes_input(case, program)
     case.step(f'main window {main:#x} is up')
     return main
+
+
+def window_takes_input(case, program, timeout=30, unless=None):
+    '''Waits until the window takes input. Until then it drops every click, key and
+    pointer move meant for it, and the restart button shows its hot edge only for a
+    pointer move it has taken: the pointer is moved onto the button (from the title)
+    again and again until the edge shows, then off it again. As X hands a client its
+    events in order, input sent before has then been handled too. With unless, a
+    predicate that ends the wait early (a window the pointer cannot reach past): its
+    result is returned, else None.'''
+    desktop = case.desktop
+    x, y, w, h = RESTART_RECT
+
+    def taken():
+        desktop.xdotool('mousemove', '--window', program.main, *TITLE_LABEL)
+        desktop.xdotool('mousemove', '--window', program.main, x + w // 2, y + h // 2)
+        for _ in range(10):
+            found = unless() if unless is not None else None
+            if found:
+                return ('unless', found)
+            if restart_button_hot(case, program):
+                return ('taken', None)
+            time.sleep(0.1)
+        return None
+    kind, found = wait_for(taken, timeout,
+                           'the window to take input (the restart button to show the pointer over it)', interval=0)
+    if kind == 'unless':
+        return found
+    desktop.xdotool('mousemove', '--window', program.main, *TITLE_LABEL)
+    wait_for(lambda: not restart_button_hot(case, program), 10, 'the restart button to show the pointer gone')
+    return None
 
 
 def open_picker_by_mouse(case, program):
@@ -287,6 +355,7 @@ def no_network_manager(case):
     check(case.desktop.transient_for(box) == main, 'the error box does not belong to the window')
     close_message_box(case, box)
     program.wait_main()
+    window_takes_input(case, program)
     case.shoot('empty-window')
     check(picker_text_pixels(case, program) == 0, 'the picker shows an SSID with no NetworkManager')
 
@@ -445,6 +514,7 @@ def scan_never_ends(case):
     wait_for(lambda: 'Interface State[0]' in program.this_run_log(), 30, 'the inventory to reach the scan')
     sim.stop()
     program.wait_main(40)
+    window_takes_input(case, program)
     case.shoot('window-after-nm-left')
     log = program.this_run_log()
     check('[ERROR]: NetworkManager left the system bus while the scan was running'
@@ -484,6 +554,73 @@ def hostile_files(case):
     check(OTHER_KEY not in mirrored, 'standard error holds the Wi-Fi key')
 
 
+ROTATE_SIZE = 10 * 1024 * 1024
+
+
+def prefill_log(program, size, first_line):
+    '''An earlier run's log of size bytes, whole lines, starting with first_line.'''
+    line = '2026-01-01.00:00:00  [INFO]: ' + 'x' * 70 + '\n'
+    head = f'2026-01-01.00:00:00  [INFO]: {first_line}\n'
+    body = line * ((size - len(head) - 1) // len(line))
+    with open(program.log_path, 'w', encoding='utf-8') as log:
+        log.write(head + body + 'y' * (size - len(head) - len(body) - 1) + '\n')
+
+
+def log_rotation(case):
+    '''The real program rotates its log: over ten mebibytes at start, the log becomes
+    the earlier generation (replacing the one before) and a new one begins with the
+    banner; an entry that takes it past the limit during the run moves it aside and
+    the run goes on in a new log; and where the earlier generation cannot be replaced
+    (a folder has its name) the log still never grows past the limit.'''
+    sim = case.sim('default.json')
+    program = case.program()
+    earlier = program.log_path + '.1'
+
+    case.step('over the limit at start')
+    prefill_log(program, ROTATE_SIZE + 100, 'the run before, over the limit')
+    with open(earlier, 'w', encoding='utf-8') as older:
+        older.write('the generation before\n')
+    start(case, program, sim)
+    close_window(case, program)
+    with open(earlier, encoding='utf-8') as moved:
+        text = moved.read()
+    check(text.startswith('2026-01-01.00:00:00  [INFO]: the run before') and len(text) == ROTATE_SIZE + 100 and
+          BANNER not in text, 'the log over the limit did not become the earlier generation whole')
+    log = program.log_text()
+    check(BANNER in log.split('\n', 1)[0] and log.count(BANNER) == 1,
+          f'the new log does not begin with the run\'s banner:\n{log[:300]}')
+    check_log_well_formed(log)
+
+    case.step('past the limit during the run')
+    prefill_log(program, ROTATE_SIZE - 2000, 'the run before, just under the limit')
+    start(case, program, sim)
+    close_window(case, program)
+    with open(earlier, encoding='utf-8') as moved:
+        text = moved.read()
+    check(text.startswith('2026-01-01.00:00:00  [INFO]: the run before, just under') and BANNER in text,
+          'the log taken past the limit by the run was not moved aside with the run\'s first entries')
+    check(len(text) > ROTATE_SIZE, f'the earlier generation holds {len(text)} bytes, not past the limit')
+    log = program.log_text()
+    check(log and BANNER not in log and ENTRY_LINE.match(log), f'the run did not go on in a new log:\n{log[:300]}')
+    check_log_well_formed(text)
+    check_log_well_formed(log)
+    surveyed = text + log
+    check('  Num Entries: ' in surveyed and surveyed.endswith('\n'), 'the run\'s entries are missing')
+
+    case.step('an earlier generation that cannot be replaced')
+    os.remove(earlier)
+    os.makedirs(os.path.join(earlier, 'kept'))
+    prefill_log(program, ROTATE_SIZE + 100, 'the run before, over the limit again')
+    start(case, program, sim)
+    close_window(case, program)
+    check(os.path.isdir(os.path.join(earlier, 'kept')), 'the folder under the earlier generation\'s name was touched')
+    size = os.path.getsize(program.log_path)
+    check(size < ROTATE_SIZE, f'with the earlier generation in the way the log grew to {size} bytes')
+    log = program.log_text()
+    check(log.count(BANNER) == 1 and 'the run before' not in log, f'the log did not begin again:\n{log[:300]}')
+    check_log_well_formed(log)
+
+
 CASES = {
     'restart_and_recall': restart_and_recall,
     'no_network_manager': no_network_manager,
@@ -491,6 +628,7 @@ CASES = {
     'killed_mid_restart': killed_mid_restart,
     'scan_never_ends': scan_never_ends,
     'hostile_files': hostile_files,
+    'log_rotation': log_rotation,
 }
 
 if __name__ == '__main__':

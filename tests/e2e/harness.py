@@ -109,19 +109,52 @@ def _terminate(process, grace=5):
         process.wait()
 
 
-class Desktop:
-    '''Xvfb on a display number the server picks itself; openbox on it when asked for.'''
+def _i3(home):
+    config = os.path.join(home, 'i3.config')
+    with open(config, 'w', encoding='utf-8') as out:
+        out.write('font pango:monospace 8\nfocus_follows_mouse no\n')
+    return ['i3', '-a', '-c', config]
 
-    def __init__(self, workdir):
+
+def _fluxbox(home):
+    # No wallpaper: fluxbox's wallpaper setter finds no image viewer here and says
+    # so in a window of its own, which takes the focus. A setter that does nothing
+    # comes first on the path. The default toolbar stays, a taskbar at the bottom.
+    tools = os.path.join(home, 'bin')
+    os.makedirs(tools, exist_ok=True)
+    setter = os.path.join(tools, 'fbsetbg')
+    with open(setter, 'w', encoding='utf-8') as out:
+        out.write('#!/bin/sh\nexit 0\n')
+    os.chmod(setter, 0o755)
+    return ['env', f'PATH={tools}:{os.environ.get("PATH", "/usr/bin:/bin")}', 'fluxbox', '-log',
+            os.path.join(home, 'fluxbox.log')]
+
+
+# The window managers the cases run under, each as a command line given its home.
+WINDOW_MANAGERS = {
+    'openbox': lambda home: ['openbox', '--sm-disable'],
+    'xfwm4': lambda home: ['xfwm4', '--compositor=off', '--sm-client-disable'],
+    'metacity': lambda home: ['metacity', '--sm-disable', '--no-composite'],
+    'fluxbox': _fluxbox,
+    'i3': _i3,
+}
+
+
+class Desktop:
+    '''Xvfb on a display number the server picks itself; a window manager on it when asked for.'''
+
+    def __init__(self, workdir, screen='1024x768x24'):
         self.workdir = workdir
+        self.screen = screen
         self.xvfb = None
         self.wm = None  # none unless asked for: the bare server places windows where asked
+        self.wm_name = None
         self.display = None
 
     def start(self):
         read_end, write_end = os.pipe()
         self.xvfb = subprocess.Popen(
-            ['Xvfb', '-displayfd', str(write_end), '-screen', '0', '1024x768x24', '-nolisten', 'tcp',
+            ['Xvfb', '-displayfd', str(write_end), '-screen', '0', self.screen, '-nolisten', 'tcp',
              '-noreset'],
             pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
             stderr=open(os.path.join(self.workdir, 'xvfb.err'), 'wb'))
@@ -142,15 +175,27 @@ class Desktop:
 
         return self
 
-    def start_window_manager(self):
-        '''openbox, for what only a window manager does (minimising, window frames).'''
-        home = os.path.join(self.workdir, 'wm-home')
+    def start_window_manager(self, name='openbox'):
+        '''A window manager from WINDOW_MANAGERS (openbox unless named), for what only
+        a window manager does (activation, minimising, frames, a taskbar).'''
+        home = os.path.join(self.workdir, f'wm-home-{name}')
         os.makedirs(home, exist_ok=True)
-        self.wm = subprocess.Popen(['openbox', '--sm-disable'], env=dict(self.env, HOME=home),
-                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                   stderr=open(os.path.join(self.workdir, 'openbox.err'), 'wb'))
-        wait_for(lambda: '_NET_SUPPORTING_WM_CHECK(WINDOW)' in self._run(
-            ['xprop', '-root', '_NET_SUPPORTING_WM_CHECK']).stdout, 20, 'the window manager')
+        argv = WINDOW_MANAGERS[name](home)
+        # GSettings in memory: metacity reads its settings there and must not touch
+        # (or wait for) a real desktop's.
+        env = dict(self.env, HOME=home, XDG_CONFIG_HOME=os.path.join(home, '.config'), GSETTINGS_BACKEND='memory')
+        env.pop('DBUS_SESSION_BUS_ADDRESS', None)
+        self.wm_name = name
+        self.wm = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                   stderr=open(os.path.join(self.workdir, f'{name}.err'), 'wb'))
+
+        def managing():
+            check(self.wm.poll() is None, f'{name} ended with {self.wm.returncode} (see {name}.err)')
+            found = re.search(r'window id # (0x[0-9a-f]+)',
+                              self._run(['xprop', '-root', '_NET_SUPPORTING_WM_CHECK']).stdout)
+            # The check window names the window manager once it has taken the screen.
+            return found and self._run(['xprop', '-id', found.group(1), '_NET_WM_NAME']).returncode == 0
+        wait_for(managing, 20, f'the window manager {name}')
         return self
 
     def stop(self):
@@ -359,7 +404,7 @@ class WestonDesktop(Desktop):
         wait_for(lambda: self._run(['xdpyinfo']).returncode == 0, 30, 'XWayland')
         return self
 
-    def start_window_manager(self):
+    def start_window_manager(self, name='openbox'):
         return self  # weston manages the X windows itself
 
     def click(self, window, point, button=1, repeat=1):
@@ -565,6 +610,16 @@ class Case:
     def __enter__(self):
         kind = os.environ.get('TOLVANE_E2E_DESKTOP', 'xvfb')
         check(kind in DESKTOPS, f'TOLVANE_E2E_DESKTOP={kind}: not one of {sorted(DESKTOPS)}')
+        # A session bus of the case's own, for everything it starts: the program never
+        # reaches the desktop's keyring (nor anything else on the desktop's bus).
+        bus = subprocess.Popen(['dbus-daemon', '--nofork', '--print-address=1', '--config-file=' +
+                                os.path.join(self.source_dir, 'tests', 'support', 'session-bus.conf')],
+                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                               stderr=open(os.path.join(self.workdir, 'session-bus.err'), 'wb'), text=True)
+        self._cleanup.append(lambda: _terminate(bus))
+        address = bus.stdout.readline().strip()
+        check(address, 'the session bus did not start (see session-bus.err)')
+        os.environ['DBUS_SESSION_BUS_ADDRESS'] = address
         self.desktop = DESKTOPS[kind](self.workdir).start()
         self._cleanup.append(self.desktop.stop)
         return self

@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 '''The Debian package as a user's machine meets it: built with cpack from the build
 tree, checked by the distribution's validators, installed with apt-get, started from
-/usr/bin/tolvane as an ordinary user over the simulated Wi-Fi environment, and purged.
+/usr/bin/tolvane as an ordinary user over the simulated Wi-Fi environment (a whole
+restart runs there, through the packaged cmd, netsh, powershell and store library),
+and purged.
 
     package_cases.py CASE BIN_DIR SOURCE_DIR OUTPUT_DIR
 
@@ -17,12 +19,15 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from harness import BANNER, CLOSE_BUTTON, LOG_NAME, MAIN_SIZE, _terminate, check, run_cases, wait_for  # noqa: E402
+from harness import (BANNER, CLOSE_BUTTON, LOG_NAME, MAIN_SIZE, PICKER_RECT, Failure, Program,  # noqa: E402
+                     _terminate, check, run_cases, wait_for)
+from e2e_cases import (OFFICE_ROW, OTHER_KEY, choose_row_by_keyboard, close_message_box,  # noqa: E402
+                       confirm_and_wait_for_the_end, open_picker_by_keyboard, press_restart, runner_entries,
+                       type_password, window_takes_input)
 
 PACKAGE = 'tolvane'
 PRIVATE_DIR = '/usr/lib/tolvane'
@@ -135,8 +140,50 @@ class User:
         shutil.rmtree(self.root, ignore_errors=True)
 
 
-def run_installed(case, sim, user, env_extra, log_path, label):
-    '''Starts /usr/bin/tolvane as the user, waits for its window and its log, closes it.'''
+def picker_shows_text(case, main):
+    '''Dark pixels (an SSID) in the picker's text part.'''
+    x, y, w, h = PICKER_RECT
+    rows = case.desktop.pixels(main, (x + 3, y + 3, w - 30, h - 6))
+    return any(max(pixel) < 110 for row in rows for pixel in row)
+
+
+class Installed:
+    '''The installed program's windows, as the e2e steps use a program's.'''
+
+    def __init__(self, case, main):
+        self.desktop = case.desktop
+        self.main = main
+
+    drop_list = Program.drop_list
+
+
+def restart_installed(case, sim, user, program, log_path):
+    '''A whole restart from the installed program: its own cmd, netsh and powershell
+    run, and its store library saves the key in the user's configuration.'''
+    office = sim.connection('Office-5G')['path']
+    drop_list = open_picker_by_keyboard(case, program, 'F4')
+    choose_row_by_keyboard(case, program, drop_list, OFFICE_ROW)
+    type_password(case, program, OTHER_KEY)
+    dialog = press_restart(case, program)
+    box, _ = confirm_and_wait_for_the_end(case, program, sim, dialog, secret=OTHER_KEY)
+    close_message_box(case, box)
+    with open(log_path, encoding='utf-8', errors='replace') as log:
+        text = log.read()
+    check(runner_entries(text) == 7, f'{runner_entries(text)} runner entries in the log, not 7:\n{text[-1500:]}')
+    check(OTHER_KEY not in text, 'the log holds the key')
+    check(sim.psk('Office-5G') == OTHER_KEY, f'the restart set {sim.psk("Office-5G")!r}, not the typed key')
+    activations = sim.activations()
+    check(activations and activations[-1] == office, f'the last activation was {activations[-1:]}')
+    store = os.path.join(user.home, '.config', 'Tolvane', 'Crypto SSID List', 'values.sqlite')
+    check(os.path.isfile(store) and os.stat(store).st_uid == user.uid,
+          f'the store library saved nothing of {USER}\'s at {store}')
+    with open(store, 'rb') as stored:
+        check(OTHER_KEY.encode() not in stored.read(), 'the store holds the key unenciphered')
+
+
+def run_installed(case, sim, user, env_extra, log_path, label, restart=False):
+    '''Starts /usr/bin/tolvane as the user, waits for its window and its log, restarts
+    when asked to, and closes it.'''
     env = {'PATH': '/usr/local/bin:/usr/bin:/bin', 'HOME': user.home, 'XDG_RUNTIME_DIR': user.runtime,
            'DISPLAY': case.desktop.display, 'DBUS_SYSTEM_BUS_ADDRESS': sim.address, 'LANG': 'C.UTF-8',
            **env_extra}
@@ -159,14 +206,19 @@ def run_installed(case, sim, user, env_extra, log_path, label):
                  f'the log at {log_path}')
         check(os.stat(log_path).st_uid == user.uid, f'{log_path} is not owned by {USER}')
         check(not os.path.exists(os.path.join(PRIVATE_DIR, LOG_NAME)), f'a log appeared in {PRIVATE_DIR}')
-        # The window takes no input until its first survey is done: a user whose first
-        # click went unheard clicks again.
-        def closed():
-            if process.poll() is None:
-                case.desktop.click(main, CLOSE_BUTTON)
-                time.sleep(1)
-            return process.poll() is not None and [process.returncode]
-        code = wait_for(closed, 30, 'the program to end')[0]
+        # The window takes no input until its first survey and selection are done (the
+        # first network in the picker, then its saved password looked up); one click on
+        # the close button then ends it.
+        wait_for(lambda: picker_shows_text(case, main), 30, 'the first network in the picker')
+        program = Installed(case, main)
+        window_takes_input(case, program)
+        if restart:
+            restart_installed(case, sim, user, program, log_path)
+        case.desktop.click(main, CLOSE_BUTTON)
+        try:
+            code = process.wait(30)
+        except subprocess.TimeoutExpired:
+            raise Failure('/usr/bin/tolvane did not end on a click on its close button')
         check(code == 0, f'/usr/bin/tolvane ended with {code}')
         case.step(f'{label}: window up, log at {log_path}, closed')
     finally:
@@ -193,10 +245,11 @@ def install_run_remove(case):
         state_home = os.path.join(user.root, 'state')
         os.makedirs(state_home, mode=0o700)
         os.chown(state_home, user.uid, user.gid)
-        for label, extra, log_path in (
-                ('default-state-home', {}, os.path.join(user.home, '.local', 'state', 'Tolvane', LOG_NAME)),
-                ('xdg-state-home', {'XDG_STATE_HOME': state_home}, os.path.join(state_home, 'Tolvane', LOG_NAME))):
-            run_installed(case, sim, user, extra, log_path, label)
+        for label, extra, log_path, restart in (
+                ('default-state-home', {}, os.path.join(user.home, '.local', 'state', 'Tolvane', LOG_NAME), True),
+                ('xdg-state-home', {'XDG_STATE_HOME': state_home}, os.path.join(state_home, 'Tolvane', LOG_NAME),
+                 False)):
+            run_installed(case, sim, user, extra, log_path, label, restart)
     finally:
         if installed():
             purge()

@@ -5,10 +5,10 @@
     picker_cases.py CASE BIN_DIR SOURCE_DIR OUTPUT_DIR
 '''
 
+import json
 import os
 import re
 import sys
-import time
 
 import dbus
 
@@ -16,11 +16,11 @@ sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from harness import (CLOSE_BUTTON, CONFIRM_CAPTION, CONFIRM_OK, DONE_CAPTION, LIST_FIRST_ROW_TOP, LIST_ROW_HEIGHT,  # noqa: E402
-                     LIST_TEXT, PASSWORD_RECT, PICKER_ARROW, PICKER_RECT, PICKER_TEXT, check, near,
+                     LIST_TEXT, PASSWORD_RECT, PICKER_ARROW, PICKER_RECT, PICKER_TEXT, Failure, check, near,
                      run_cases, wait_for)
 from e2e_cases import (OTHER_KEY, RESTART_TIMEOUT, TOM_AND_JERRY_ROW, choose_row_by_keyboard,  # noqa: E402
-                       close_message_box, close_window, confirm_and_wait_for_the_end,
-                       open_picker_by_keyboard, password_bullets, press_restart, start)
+                       close_message_box, close_window, confirm_and_wait_for_the_end, input_handled,
+                       listed_rows, open_picker_by_keyboard, password_bullets, press_restart, runner_entries, start)
 
 # The default scenario lists 13 rows: each saved network once with its profile and
 # once as seen in the air, the hidden one not at all.
@@ -40,9 +40,11 @@ def list_open(program):
 
 def wait_list_closed(case, program, what):
     wait_for(lambda: program.drop_list() is None, 10, what)
-    # A reopening follows the close within a moment when it happens at all.
-    time.sleep(0.8)
-    check(program.drop_list() is None, f'the drop-down list opened again after {what}')
+    # A reopening would come from the same input that closed the list: once input
+    # sent after it has been handled, the list stays as it is.
+    reopened = input_handled(case, program, unless=lambda: program.drop_list(),
+                             what=f'the input after {what} to be handled')
+    check(reopened is None and program.drop_list() is None, f'the drop-down list opened again after {what}')
 
 
 def click_arrow(case, program, repeat=1):
@@ -81,7 +83,8 @@ def move_main_low(case, program):
     no longer fits below the picker and opens above it.'''
     case.desktop.xdotool('windowmove', '--sync', program.main, 200, 470)
     wait_for(lambda: case.desktop.info(program.main)['y'] >= 460, 10, 'the window to move down')
-    time.sleep(0.5)
+    # The program learns where it is from an event sent before any later input.
+    input_handled(case, program, what='the program to see the window moved')
 
 
 # ----- the cases
@@ -103,9 +106,12 @@ def drop_button_under_openbox(case):
     desktop.type(TYPED)
     wait_for(lambda: password_bullets(case, program) == len(TYPED), 10, 'the typed bullets')
 
+    # The pointer rests on the drop button before the press, as a user's would: the
+    # picker shows its raised (hover) frame first.
     before = picker_pixels(case, program)
     desktop.xdotool('mousemove', '--window', program.main, *PICKER_ARROW)
-    time.sleep(0.2)
+    hovered = wait_for(lambda: (lambda now: now != before and now)(picker_pixels(case, program)), 10,
+                       'the picker to show the pointer over it')
     desktop.xdotool('mousedown', 1)
     drop_list = wait_for(lambda: list_open(program), 10, 'the drop-down list to open on the press')
     pressed = picker_pixels(case, program)
@@ -114,7 +120,7 @@ def drop_button_under_openbox(case):
     # The pressed frame is drawn around the drop button while the button is held.
     x0 = PICKER_RECT[2] - 24
     changed = sum(1 for y in range(PICKER_RECT[3]) for x in range(x0, PICKER_RECT[2])
-                  if before[y][x] != pressed[y][x])
+                  if hovered[y][x] != pressed[y][x])
     check(changed > 0, 'the drop button shows no pressed frame while it is held')
 
     case.step('every row the list is sized for shows whole')
@@ -174,18 +180,19 @@ def list_above_and_focus(case):
     choose_row_by_keyboard(case, program, drop_list, TOM_AND_JERRY_ROW)
     # With the focus elsewhere the picker shows no text cursor, which blinks.
     desktop.click(program.main, (PASSWORD_RECT[0] + 20, PASSWORD_RECT[1] + 8))
-    time.sleep(0.5)
+    input_handled(case, program, what='the click in the password field to be handled')
     shown = picker_text(case, program)
 
     click_arrow(case, program)
     drop_list = wait_for(lambda: list_open(program), 10, 'the drop-down list to open')
+    # Its rows are painted, and with them whatever opens with the list.
+    wait_for(lambda: listed_rows(case, drop_list) >= DEFAULT_ROWS - 3, 10, 'the rows painted in the open list')
     case.shoot('opened-above')
     main = desktop.info(program.main)
     info = desktop.info(drop_list)
     picker_top = main['y'] + PICKER_RECT[1]
     check(info['y'] + info['height'] <= picker_top,
           f'the list (y {info["y"]}, height {info["height"]}) reaches into the picker at {picker_top}')
-    time.sleep(0.3)
     check(picker_text(case, program) == shown, 'something covers the picker\'s text while the list is open above it')
 
     case.step('click the password field with the list open and type')
@@ -231,7 +238,7 @@ def failed_save_and_close_requests(case):
     dialog = press_restart(case, program)
     desktop.click(dialog, CONFIRM_OK)
     wait_for(lambda: not (desktop.info(dialog) or {}).get('viewable'), 10, 'the confirmation to close on OK')
-    time.sleep(1.5)
+    wait_for(lambda: runner_entries(program.this_run_log()) >= 1, RESTART_TIMEOUT, 'the restart\'s first command')
     case.step('close requests while the restart runs')
     desktop.click(program.main, CLOSE_BUTTON)
     desktop.activate(program.main)
@@ -240,7 +247,14 @@ def failed_save_and_close_requests(case):
     check(program.process.poll() is None, 'a close request during the restart ended the program')
     check(program.find_main(), 'the window went away during the restart')
     close_message_box(case, box)
-    time.sleep(1)
+    # Had a close been kept for later, it would act before input sent after it.
+    wait_for(lambda: program.find_main(), 10, 'the window after the message box')
+    try:
+        input_handled(case, program, unless=lambda: program.process.poll() is not None,
+                      what='input after the restart to be handled')
+    except Failure:
+        check(program.process.poll() is None, 'the close requested during the restart ran after it')
+        raise
     check(program.process.poll() is None, 'the close requested during the restart ran after it')
     check(password_bullets(case, program) == len(OTHER_KEY),
           'the typed password vanished after a restart whose save failed')
@@ -262,6 +276,119 @@ def failed_save_and_close_requests(case):
     close_message_box(case, box)
     check(sim.psk('Tom&Jerry 100%') == OTHER_KEY,
           f'the second run sent {sim.psk("Tom&Jerry 100%")!r} rather than the key still in the field')
+    close_window(case, program)
+
+
+# The open list's selected row and the skinned vertical bar's thumb and track.
+SELECTED = (115, 123, 165)
+THUMB = (242, 242, 242)
+TRACK = (227, 227, 227)
+EXTRA_NETWORKS = 30
+
+
+def selected_row(case, drop_list):
+    '''The selected row's place among the rows the open list shows, None when none is.'''
+    info = case.desktop.info(drop_list)
+    rows = case.desktop.pixels(drop_list, (4, LIST_FIRST_ROW_TOP, 100,
+                                           info['height'] - LIST_FIRST_ROW_TOP - 1 - BAR_THICKNESS))
+    marked = [y for y, row in enumerate(rows) if sum(1 for pixel in row if near(pixel, SELECTED, 12)) > 50]
+    return marked[0] // LIST_ROW_HEIGHT if marked else None
+
+
+def shown_rows(case, drop_list):
+    info = case.desktop.info(drop_list)
+    return (info['height'] - LIST_FIRST_ROW_TOP - 1 - BAR_THICKNESS) // LIST_ROW_HEIGHT
+
+
+def thumb(case, drop_list):
+    '''(thumb top, thumb bottom, track top, track bottom) along the skinned vertical
+    bar, in pixels of the list; the track spans the thumb and the bar between its arrows.'''
+    info = case.desktop.info(drop_list)
+    # Near the bar's right edge, where the thumb's face is one plain colour.
+    column = [row[0] for row in case.desktop.pixels(drop_list, (info['width'] - 3, 0, 1, info['height']))]
+    runs = []  # (colour, first, last) of each run of the thumb's or the track's colour
+    for y, pixel in enumerate(column):
+        kind = 'thumb' if near(pixel, THUMB, 2) else 'track' if near(pixel, TRACK, 2) else None
+        if runs and runs[-1][0] == kind and runs[-1][2] == y - 1:
+            runs[-1][2] = y
+        else:
+            runs.append([kind, y, y])
+    # The arrows' faces have the thumb's colour too, in short runs; the thumb is the longest.
+    thumbs = [run for run in runs if run[0] == 'thumb']
+    check(thumbs, f'no skinned bar with a thumb in the list\'s column: {runs}')
+    body = max(thumbs, key=lambda run: run[2] - run[1])
+    track = [run for run in runs if run is body or (run[0] == 'track' and run[2] > run[1])]
+    return body[1], body[2], min(run[1] for run in track), max(run[2] for run in track)
+
+
+def list_keys(case):
+    '''The keys in the open list, with more networks than it shows: Down and Up step a
+    row, End and Home go to the last and the first row, PageUp and PageDown a page, and
+    the skinned bar's thumb follows wherever the list scrolls. F4 and Alt+Down in the
+    open list leave it open. Tab stays in it (the list is no control of the window's, so
+    the window's Tab navigation never sees the key); Escape closes it with nothing
+    chosen, and from the picker Tab goes on to the password field.'''
+    with open(os.path.join(case.source_dir, 'sim', 'scenarios', 'default.json'), encoding='utf-8') as source:
+        content = json.load(source)
+    content['devices'][0]['access_points'] += [{'ssid': f'Net-{i:02d}', 'security': 'open', 'strength': 30}
+                                               for i in range(EXTRA_NETWORKS)]
+    sim = case.sim(case.scenario('more-than-shown.json', content))
+    program = case.program()
+    start(case, program, sim)
+    # The picker's text as it shows without the focus (no blinking text cursor).
+    case.desktop.click(program.main, (PASSWORD_RECT[0] + 20, PASSWORD_RECT[1] + 8))
+    input_handled(case, program, what='the click in the password field to be handled')
+    chosen = picker_text(case, program)
+    case.desktop.click(program.main, PICKER_TEXT)
+    drop_list = open_picker_by_keyboard(case, program, 'F4')
+    shown = shown_rows(case, drop_list)
+    total = DEFAULT_ROWS + EXTRA_NETWORKS
+    check(shown < total, f'the list shows {shown} rows, all {total}: nothing to scroll')
+    case.step(f'the list shows {shown} of {total} rows')
+    check(selected_row(case, drop_list) is None, 'a row is selected as the list opens')
+    first = thumb(case, drop_list)
+    check(first[0] == first[2], f'the thumb {first} does not start at the top of its track')
+
+    def press(keys, row, what):
+        case.desktop.key(*keys)
+        wait_for(lambda: selected_row(case, drop_list) == row, 10, f'{what}: row {row} of those shown selected')
+        check(program.drop_list() == drop_list, f'the list closed or opened anew on {keys}')
+
+    press(['Down'], 0, 'the first Down selects the first row')
+    press(['Down', 'Down'], 2, 'Down steps a row')
+    press(['Up'], 1, 'Up steps back')
+    # A key that does nothing shows only by what follows it: the next Down steps on
+    # from the same row in the same list.
+    press(['F4', 'Down'], 2, 'F4 in the open list, then Down')
+    case.desktop.key('alt+Down', 'Down')
+    wait_for(lambda: selected_row(case, drop_list) in (3, 4), 10, 'Alt+Down in the open list, then Down')
+    check(program.drop_list() == drop_list, 'Alt+Down closed the list or opened it anew')
+
+    press(['End'], shown - 1, 'End goes to the last row, at the bottom')
+    at_end = thumb(case, drop_list)
+    check(at_end[1] == at_end[3], f'after End the thumb {at_end} is not at the bottom of its track')
+    press(['Prior'], 0, 'PageUp goes to the top of the page')
+    press(['Prior'], 0, 'PageUp again, a page further up')
+    paged_up = thumb(case, drop_list)
+    check(paged_up[0] < at_end[0], f'the thumb stayed at {paged_up} as the list scrolled up a page')
+    press(['Next'], shown - 1, 'PageDown goes to the bottom of the page')
+    press(['Next'], shown - 1, 'PageDown again, a page further down')
+    paged_down = thumb(case, drop_list)
+    check(paged_down[0] > paged_up[0], f'the thumb stayed at {paged_down} as the list scrolled down a page')
+    press(['Home'], 0, 'Home goes to the first row')
+    home = thumb(case, drop_list)
+    check(home[0] == home[2], f'after Home the thumb {home} is not at the top of its track')
+    case.shoot('list-keys')
+
+    press(['Tab', 'Down'], 1, 'Tab in the open list, then Down')
+    case.desktop.key('Escape')
+    case.desktop.wait_gone(drop_list, 10, 'the list to close on Escape')
+    wait_for(lambda: case.desktop.focused() == program.main, 10, 'the focus back in the window')
+    case.desktop.key('Tab')
+    case.desktop.type('ab')
+    wait_for(lambda: password_bullets(case, program) == 2, 10, 'Tab from the picker to the password field')
+    check(picker_text(case, program) == chosen, 'the picker no longer shows the network it showed before the '
+          'list opened: Escape or Tab chose a row, or the typed keys went there')
     close_window(case, program)
 
 
@@ -291,8 +418,14 @@ def ssid_bytes(case):
     initial = sim.state()
     program = case.program()
     start(case, program, sim)
-    log = program.this_run_log()
-    shown = re.findall(r'  SSID\[\d+\]: (.*)\n', log)
+    # The picker may fill before the survey has logged every network: wait for as
+    # many SSID lines as it counted.
+    def surveyed():
+        log = program.this_run_log()
+        counted = re.search(r'\n[^\n]*\]:   Num Entries: (\d+)\n', log)
+        shown = re.findall(r'  SSID\[\d+\]: (.*)\n', log)
+        return counted and len(shown) == int(counted.group(1)) and shown
+    shown = wait_for(surveyed, 30, 'every network of the survey in the log')
     for _, _, escaped in BYTE_SSIDS:
         check(escaped in shown, f'the log does not show the SSID as {escaped}: {shown}')
     with open(program.log_path, 'rb') as source:
@@ -337,6 +470,7 @@ CASES = {
     'list_above_and_focus': list_above_and_focus,
     'failed_save_and_close_requests': failed_save_and_close_requests,
     'ssid_bytes': ssid_bytes,
+    'list_keys': list_keys,
 }
 
 if __name__ == '__main__':

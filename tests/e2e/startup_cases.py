@@ -16,17 +16,19 @@ import subprocess
 import sys
 import time
 
+import dbus
+
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from harness import (DONE_CAPTION, MAIN_SIZE, MINIMIZE_BUTTON, PICKER_ARROW, RESTART_BUTTON,  # noqa: E402
-                     PASSWORD_FIELD, check, run_cases, wait_for)
-from e2e_cases import (OFFICE_ROW, choose_row_by_keyboard, close_message_box,  # noqa: E402
-                       close_window, confirm_and_wait_for_the_end, open_picker_by_keyboard, password_bullets,
-                       picker_text_pixels, press_restart, start, type_password)
+from harness import (BANNER, CONFIRM_CAPTION, CONFIRM_OK, DONE_CAPTION, MAIN_SIZE, MINIMIZE_BUTTON,  # noqa: E402
+                     PICKER_ARROW, PICKER_TEXT, RESTART_BUTTON, PASSWORD_FIELD, check, run_cases, wait_for)
+from e2e_cases import (OFFICE_ROW, RESTART_TIMEOUT, choose_row_by_keyboard, close_message_box,  # noqa: E402
+                       close_window, confirm_and_wait_for_the_end, open_picker_by_keyboard,
+                       open_picker_by_mouse, password_bullets, picker_text_pixels, press_restart, runner_entries,
+                       start, type_password, window_takes_input)
 
 SKIN = (175, 199, 223)
-SCAN_SECONDS = 3
 ATTEMPTED = 'Wi-Fi の再起動を試みました'
 RAISED = '[INFO]: Tolvane is already running; its window was raised\n'
 TYPED_KEY = 'office-key-42'
@@ -46,42 +48,82 @@ def skin_share(case, window):
 
 # ----- the window over a slow scan
 
+SCAN_TOO_LONG = '[ERROR]: The scan did not complete within 10 seconds'
+
+
+def end_held_scan(sim, device='/org/freedesktop/NetworkManager/Devices/1'):
+    '''Ends the scan the simulation holds (scan "never"), as NetworkManager ends one:
+    the device's LastScan moves on and says so.'''
+    now = int(time.clock_gettime(time.CLOCK_BOOTTIME) * 1000)
+    sim._object(device).UpdateProperties('org.freedesktop.NetworkManager.Device.Wireless',
+                                         {'LastScan': dbus.Int64(now)}, dbus_interface='org.freedesktop.DBus.Mock')
+
+
+def confirmation_or_list(case, program):
+    return case.desktop.window_named(CONFIRM_CAPTION) or program.drop_list()
+
+
 def window_during_slow_scan(case):
-    '''The window is on the screen, painted, while a 3-second scan runs; clicks and
-    keys meanwhile do nothing, then and afterwards; once the inventory is done it
-    takes input.'''
+    '''The window is on the screen, painted, while the scan runs (the simulation holds
+    it until the case ends it); clicks and keys meanwhile do nothing, then and
+    afterwards; once the inventory is done the same input does act.'''
     content = default_scenario(case)
-    content['scan_delay_ms'] = SCAN_SECONDS * 1000
-    sim = case.sim(case.scenario('slow-scan.json', content))
+    content['devices'][0]['scan'] = 'never'
+    sim = case.sim(case.scenario('held-scan.json', content))
     program = case.program()
     started = time.monotonic()
     program.start(sim.address)
-    main = program.wait_main(SCAN_SECONDS)
+    main = program.wait_main()
+    wait_for(lambda: skin_share(case, main) > 0.5, 30, 'the skin painted in the window')
+    shown_after = time.monotonic() - started
+    case.shoot('painted-during-scan', main)
+    wait_for(lambda: 'Interface State[0]' in program.this_run_log(), 30, 'the inventory to wait for the scan')
+    log = program.this_run_log()
+    check('  Num Entries: ' not in log and SCAN_TOO_LONG not in log,
+          f'the window was painted after {shown_after:.1f} s, but not while the scan ran:\n{log[-800:]}')
+    case.step(f'painted {shown_after:.1f} s after the start, while the scan ran')
 
-    # What a user does at a window that looks ready, as soon as it is there.
+    # What a user does at a window that looks ready.
     case.desktop.click(main, PASSWORD_FIELD)
     case.desktop.type('abc')
     case.desktop.click(main, PICKER_ARROW)
     case.desktop.key('F4')
-    check('  Num Entries: ' not in program.this_run_log(), 'the scan ended before the input was made')
     case.desktop.click(main, RESTART_BUTTON)
-
-    wait_for(lambda: skin_share(case, main) > 0.5, SCAN_SECONDS, 'the skin painted in the window')
-    shown_after = time.monotonic() - started
-    case.shoot('painted-during-scan', main)
     log = program.this_run_log()
-    check('Interface State[0]' in log and '  Num Entries: ' not in log and 'scan_complete' not in log,
-          f'the window was painted after {shown_after:.1f} s, but not while the scan ran:\n{log[-800:]}')
-    case.step(f'painted {shown_after:.1f} s after the start, while the scan ran')
+    check('  Num Entries: ' not in log and SCAN_TOO_LONG not in log,
+          f'the scan ended before the input was made:\n{log[-800:]}')
+    end_held_scan(sim)
 
     # The inventory ends with the first selection: the first network in the picker.
-    wait_for(lambda: picker_text_pixels(case, program) > 0, 15, 'the first network in the picker')
-    time.sleep(1)  # room for any input held back to arrive
+    wait_for(lambda: picker_text_pixels(case, program) > 0, 30, 'the first network in the picker')
+    log = program.this_run_log()
+    check(SCAN_TOO_LONG not in log, f'the scan was not ended by its end but by the wait\'s limit:\n{log[-800:]}')
+    # Input is handled in order: once later input has been handled, so has the early one.
+    shown = window_takes_input(case, program, unless=lambda: confirmation_or_list(case, program))
     case.shoot('after-scan', main)
     check(program.drop_list() is None, 'a click made during the scan opened the drop-down list')
-    check(case.desktop.window_named('WiFiの再起動を試みますか？') is None,
-          'a click made during the scan asked for a restart')
+    check(case.desktop.window_named(CONFIRM_CAPTION) is None, 'a click made during the scan asked for a restart')
+    check(shown is None, 'input made during the scan acted afterwards')
     check(password_bullets(case, program) == 0, 'keys typed during the scan reached the password field')
+
+    case.step('the same input once the inventory is done does act')
+    drop_list = open_picker_by_mouse(case, program)
+    case.desktop.key('Escape')
+    case.desktop.wait_gone(drop_list, 10, 'the drop-down list to close on Escape')
+    case.desktop.click(main, PICKER_TEXT)
+    drop_list = open_picker_by_keyboard(case, program, 'F4')
+    case.desktop.key('Escape')
+    case.desktop.wait_gone(drop_list, 10, 'the drop-down list to close on Escape')
+    # Typed last (a close of the list recalls the chosen network's saved key), and a key
+    # the network takes, so the restart button asks to confirm rather than refusing it.
+    case.desktop.click(main, PASSWORD_FIELD)
+    case.desktop.type('abcdefgh')
+    wait_for(lambda: password_bullets(case, program) == 8, 10, 'eight bullets in the password field')
+    case.desktop.click(main, RESTART_BUTTON)
+    dialog = case.desktop.wait_window_named(CONFIRM_CAPTION)
+    case.desktop.activate(dialog)
+    case.desktop.key('Escape')
+    case.desktop.wait_gone(dialog, 10, 'the confirmation to close on Escape')
 
     type_password(case, program, TYPED_KEY)
     close_window(case, program)
@@ -102,8 +144,9 @@ def interface_gone_during_scan(case):
     manager.EmitSignal('org.freedesktop.NetworkManager', 'DeviceRemoved', 'o',
                        ['/org/freedesktop/NetworkManager/Devices/1'], dbus_interface='org.freedesktop.DBus.Mock')
     gone = '[ERROR]: The interface disappeared while the scan was running; reading the last results\n'
-    wait_for(lambda: gone in program.this_run_log(), 5, 'the wait to end on the interface going away')
+    wait_for(lambda: gone in program.this_run_log(), 30, 'the wait to end on the interface going away')
     wait_for(lambda: picker_text_pixels(case, program) > 0, 15, 'the first network in the picker')
+    window_takes_input(case, program)
     log = program.this_run_log()
     check('did not complete within' not in log, f'the wait ran to its bound:\n{log[-800:]}')
     type_password(case, program, TYPED_KEY)
@@ -148,6 +191,70 @@ def second_start_raises(case):
     start(case, program, sim)
     check(RAISED not in program.this_run_log(), 'the start after the crash took itself for a second one')
     close_window(case, program)
+
+
+def main_windows(case):
+    return [w for w in case.desktop.program_windows()
+            if (info := case.desktop.info(w)) and (info['width'], info['height']) == MAIN_SIZE]
+
+
+def two_starts_at_once(case):
+    '''Two starts at the same moment: one opens the window, the other raises it and
+    ends; one window, and the log says which was which.'''
+    sim = case.sim('default.json')
+    program = case.program()
+    program.start(sim.address)
+    first = program.process
+    program.start(sim.address)
+    second = program.process
+    ended = wait_for(lambda: [p for p in (first, second) if p.poll() is not None], 60, 'one of the two starts to end')
+    check(len(ended) == 1, 'both starts ended')
+    check(ended[0].returncode == 0, f'the start that gave way ended with {ended[0].returncode}')
+    program.process = second if ended[0] is first else first
+    main = program.wait_main()
+    window_takes_input(case, program)
+    check(main_windows(case) == [main], f'main windows on the screen: {main_windows(case)}')
+    log = program.log_text()
+    check(log.count(BANNER) == 2, f'{log.count(BANNER)} start banners in the log, not 2')
+    check(log.count(RAISED) == 1 and 'did not answer' not in log,
+          f'the start that gave way did not reach the other:\n{log[-1500:]}')
+    type_password(case, program, TYPED_KEY)
+    close_window(case, program)
+
+
+def second_start_during_restart(case):
+    '''A second start while the first runs a restart raises its window and ends; the
+    restart runs on to its end untouched.'''
+    sim = case.sim('default.json')
+    program = case.program()
+    start(case, program, sim)
+    drop_list = open_picker_by_keyboard(case, program, 'F4')
+    choose_row_by_keyboard(case, program, drop_list, OFFICE_ROW)
+    type_password(case, program, TYPED_KEY)
+    dialog = press_restart(case, program)
+    case.desktop.click(dialog, CONFIRM_OK)
+    wait_for(lambda: runner_entries(program.log_text()) >= 1, RESTART_TIMEOUT, 'the restart\'s first command')
+
+    first, main = program.process, program.main
+    program.start(sim.address)
+    second = program.process
+    program.process, program.main = first, main
+    try:
+        code = second.wait(60)
+    except subprocess.TimeoutExpired:
+        code = None
+    check(code == 0, f'the second start did not end by itself (exit {code})')
+    log = program.log_text()
+    check(log.count(RAISED) == 1 and 'did not answer' not in log,
+          f'the second start did not reach the running one:\n{log[-1500:]}')
+    check(runner_entries(log) < 7, 'the restart was over before the second start came: start it earlier')
+    box = wait_for(lambda: case.desktop.window_named(DONE_CAPTION), RESTART_TIMEOUT, 'the final message box')
+    check(main_windows(case) == [main], f'main windows on the screen: {main_windows(case)}')
+    close_message_box(case, box)
+    close_window(case, program)
+    check(runner_entries(program.log_text()) == 7,
+          f'{runner_entries(program.log_text())} runner entries in the log, not 7')
+    check(sim.psk(OFFICE) == TYPED_KEY, f'the restart set {sim.psk(OFFICE)!r}, not the typed key')
 
 
 # ----- the restart's result
@@ -327,6 +434,8 @@ CASES = {
     'window_during_slow_scan': window_during_slow_scan,
     'interface_gone_during_scan': interface_gone_during_scan,
     'second_start_raises': second_start_raises,
+    'two_starts_at_once': two_starts_at_once,
+    'second_start_during_restart': second_start_during_restart,
     'restart_back_by_itself': restart_back_by_itself,
     'restart_back_after_reconnect': restart_back_after_reconnect,
     'restart_never_back': restart_never_back,

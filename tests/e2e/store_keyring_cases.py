@@ -13,11 +13,11 @@ import sys
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from e2e_cases import (TOM_AND_JERRY_ROW, TYPED_KEY, check_no_key_anywhere, choose_row_by_keyboard,  # noqa: E402
-                       choose_row_by_mouse, close_message_box, close_window, confirm_and_wait_for_the_end,
-                       open_picker_by_keyboard, open_picker_by_mouse, password_bullets, press_restart, start,
-                       type_password)
-from harness import check, run_cases, wait_for  # noqa: E402
+from e2e_cases import (OFFICE_ROW, OTHER_KEY, TOM_AND_JERRY_ROW, TYPED_KEY, check_no_key_anywhere,  # noqa: E402
+                       choose_row_by_keyboard, choose_row_by_mouse, close_message_box, close_window,
+                       confirm_and_wait_for_the_end, open_picker_by_keyboard, open_picker_by_mouse, password_bullets,
+                       press_restart, start, type_password)
+from harness import PICKER_TEXT, check, run_cases, wait_for  # noqa: E402
 
 KEYRING_ENTRY = 'Saved passwords are enciphered with a secret kept in the desktop keyring'
 NO_KEYRING_ENTRY = 'No desktop keyring (Secret Service) is in use'
@@ -99,8 +99,9 @@ def recall_tom_and_jerry(case, program, sim, typed_first=None):
 
 
 def keyring_store(case):
-    '''A key saved with the keyring: recalled in the next run, the file shows no
-    network and no length, and without the keyring the field stays empty.'''
+    '''Keys saved with the keyring: recalled in the next run; the file shows no
+    network and no length (two keys of different lengths are stored alike, as
+    different bytes); and without the keyring the field stays empty.'''
     session = Session(case)
     session.start_keyring()
     case.desktop.env['DBUS_SESSION_BUS_ADDRESS'] = session.address
@@ -113,17 +114,28 @@ def keyring_store(case):
     dialog = press_restart(case, program)
     box, _ = confirm_and_wait_for_the_end(case, program, sim, dialog, secret=TYPED_KEY)
     close_message_box(case, box)
+    # A second network with a key of another length: the file must not tell them apart.
+    check(len(OTHER_KEY) != len(TYPED_KEY), 'the two keys must differ in length')
+    case.desktop.click(program.main, PICKER_TEXT)
+    drop_list = open_picker_by_keyboard(case, program, 'F4')
+    choose_row_by_keyboard(case, program, drop_list, OFFICE_ROW)
+    type_password(case, program, OTHER_KEY)
+    dialog = press_restart(case, program)
+    box, _ = confirm_and_wait_for_the_end(case, program, sim, dialog, secret=OTHER_KEY)
+    close_message_box(case, box)
     close_window(case, program)
     log = program.this_run_log()
     check(log.count(KEYRING_ENTRY) == 1, f'the log does not say once that the keyring is in use:\n{log[-1500:]}')
-    check_no_key_anywhere(program, TYPED_KEY)
+    check_no_key_anywhere(program, TYPED_KEY, OTHER_KEY)
     database = os.path.join(program.store_folder, 'values.sqlite')
     with open(database, 'rb') as stored:
         raw = stored.read()
-    check(b'Tom&Jerry' not in raw, 'the store file names the network')
+    check(b'Tom&Jerry' not in raw and b'Office-5G' not in raw, 'the store file names a network')
     with sqlite3.connect(f'file:{database}?mode=ro', uri=True) as db:
-        rows = db.execute('SELECT length(name), length(value), hex(substr(value, 1, 1)) FROM sealed').fetchall()
-    check(rows == [(32, 170, '03')], f'the store holds {rows}, not one keyring value of the fixed size')
+        rows = db.execute('SELECT length(name), length(value), hex(substr(value, 1, 1)), value FROM sealed').fetchall()
+    check([row[:3] for row in rows] == [(32, 170, '03')] * 2,
+          f'the store holds {[row[:3] for row in rows]}, not two keyring values of one fixed size')
+    check(rows[0][3] != rows[1][3], 'the two networks\' values are the same bytes')
     sim.stop()
 
     case.step('second run: the key comes back from the store and the keyring')

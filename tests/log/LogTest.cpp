@@ -302,6 +302,40 @@ TEST(LogFile, ARunPastTenMebibytesGoesOnInANewLog) {
     EXPECT_TRUE(UnstampedFile(path).startsWith("T  [INFO]: fill "));
 }
 
+// Where the earlier generation cannot be replaced (a folder holds its name), the log
+// does not grow past the limit: it begins again in place, at start and during a run,
+// and the folder is left as it was.
+TEST(LogFile, AnEarlierGenerationThatCannotBeReplacedStillBoundsTheLog) {
+    const QString plain = "T  [INFO]: plain 42\n";
+    {
+        LogProbe probe;
+        const QString path = probe.Folder() + "/wifiLogFile.log";
+        ASSERT_TRUE(QDir(path + ".1").mkpath("kept"));
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(kRotateLimit, 'o') + '\n');
+        }
+        ASSERT_EQ(probe.Run({"info"}), 0);
+        EXPECT_EQ(UnstampedFile(path), "T  " + kBanner + plain);
+        EXPECT_TRUE(QFileInfo(path + ".1/kept").isDir());
+    }
+    {
+        LogProbe probe;
+        const QString path = probe.Folder() + "/wifiLogFile.log";
+        ASSERT_TRUE(QDir(path + ".1").mkpath("kept"));
+        ASSERT_EQ(probe.Run({"fill"}), 0);
+        const QByteArray current = ReadBytes(path);
+        EXPECT_GT(current.size(), 0);
+        EXPECT_LT(current.size(), kRotateLimit);
+        // What is left is the run's last entries, whole.
+        const QString text = UnstampedFile(path);
+        EXPECT_TRUE(text.startsWith("T  [INFO]: fill ")) << text.left(100).toStdString();
+        EXPECT_TRUE(text.endsWith(" fill 10999 " + QString(1000, 'f') + "\n"));
+        EXPECT_TRUE(QFileInfo(path + ".1/kept").isDir());
+    }
+}
+
 // Rotation moves only our own log: a log the user moved away is not followed into
 // its new name, and a link planted under the name is neither moved nor written.
 TEST(LogFile, RotationDuringTheRunMovesOnlyOurOwnLog) {

@@ -156,8 +156,9 @@ def check_default_values(bus, settings, check):
 
 
 def check_activation_out_of_reach(bus, settings, check, simulated):
-    '''Accepted, then failed: the device goes to failed and disconnected for "SSID not
-    found", the active connection ends deactivated, never activated.'''
+    '''Accepted, then failed: the device goes to failed for "SSID not found", then to
+    disconnected for no reason of its own (as a real Wi-Fi device does), the active
+    connection ends deactivated, never activated.'''
     manager = dbus.Interface(bus.get_object(NM, MANAGER_PATH), NM)
     devices = [d for d in manager.GetDevices()
                if int(bus.get_object(NM, d).Get(DEVICE_IFACE, 'DeviceType',
@@ -191,7 +192,7 @@ def check_activation_out_of_reach(bus, settings, check, simulated):
         GLib.timeout_add_seconds(90, loop.quit)
         loop.run()
         check('activation out of reach: the device fails for "SSID not found"',
-              [s for s in device_states if s[0] in (100, 120, 30)], [(120, 53), (30, 53)])
+              [s for s in device_states if s[0] in (100, 120, 30)], [(120, 53), (30, 0)])
         check('activation out of reach: the active connection ends deactivated',
               [(state, reason) for p, state, reason in active_states if p == str(active) and state in (2, 4)],
               [(4, 3)])

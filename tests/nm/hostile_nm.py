@@ -4,9 +4,20 @@ in the wrong shapes, never answers, or leaves. Run as a service:
 
     hostile_nm.py serve MODE ADDRESS
 
-MODE: ass (a{ss} where a{sv} belongs, as for ao, s for v), aas (aas where ao belongs,
-strings where numbers belong), silent (no reply ever), leave (drops off the bus at the
-first call).
+Every call answered wrong:
+  ass      a{ss} where a{sv} belongs, as for ao, s for v
+  aas      aas where ao belongs, strings where numbers belong
+  silent   no reply ever
+  leave    drops off the bus at the first call
+
+A NetworkManager that answers well (one Wi-Fi device, wlan0, activated on "Home", the
+one saved connection) but for one thing:
+  devices-au, devices-at   the device list (Devices, GetDevices) is a list of numbers
+  devices-empty            there are no devices
+  devices-100k             100,000 devices are listed; all but the first are not there
+  devices-silent           10 devices are listed, and none of them ever answers
+  connectivity-string      CheckConnectivity answers the string "4"
+  slow                     every answer comes after 2.5 s
 '''
 
 import os
@@ -134,15 +145,177 @@ class Hostile(dbus.service.Object):
         self.answer(None, value, reply, error)
 
 
+# ----- a NetworkManager that answers well but for one thing
+
+WELL_FORMED = ('devices-au', 'devices-at', 'devices-empty', 'devices-100k', 'devices-silent',
+               'connectivity-string', 'slow')
+DEVICE_IFACE = 'org.freedesktop.NetworkManager.Device'
+WIRELESS_IFACE = 'org.freedesktop.NetworkManager.Device.Wireless'
+AP_IFACE = 'org.freedesktop.NetworkManager.AccessPoint'
+ACTIVE_IFACE = 'org.freedesktop.NetworkManager.Connection.Active'
+SETTINGS_IFACE = 'org.freedesktop.NetworkManager.Settings'
+CONNECTION_IFACE = 'org.freedesktop.NetworkManager.Settings.Connection'
+ACCESS_POINT = '/org/freedesktop/NetworkManager/AccessPoint/1'
+ACTIVE = '/org/freedesktop/NetworkManager/ActiveConnection/1'
+SLOW_MS = 2500
+
+
+def device_list(mode):
+    '''What Devices and GetDevices answer in this mode.'''
+    if mode in ('devices-au', 'devices-at'):
+        return dbus.Array([1, 2, 3], signature=mode[-1])
+    if mode == 'devices-empty':
+        return dbus.Array([], signature='o')
+    if mode == 'devices-100k':
+        return dbus.Array([DEVICE] + [f'/org/freedesktop/NetworkManager/Devices/{n}' for n in range(2, 100001)],
+                          signature='o')
+    if mode == 'devices-silent':
+        return dbus.Array([f'/org/freedesktop/NetworkManager/Devices/{n}' for n in range(1, 11)], signature='o')
+    return dbus.Array([DEVICE], signature='o')
+
+
+class WellFormed(dbus.service.Object):
+    '''One object of a NetworkManager that keeps to its API, except for what the mode
+    changes; each object answers for the interfaces its path stands for.'''
+
+    def __init__(self, bus, path, mode, devices):
+        super().__init__(bus, path)
+        self.path = path
+        self.mode = mode
+        self.devices = devices
+
+    def silent(self):
+        return self.mode == 'devices-silent' and self.path.startswith('/org/freedesktop/NetworkManager/Devices/')
+
+    def answer(self, reply, *value):
+        if self.silent():
+            return  # the reply never comes
+        if self.mode == 'slow':
+            GLib.timeout_add(SLOW_MS, lambda: reply(*value) and False)
+        else:
+            reply(*value)
+
+    def properties(self, interface):
+        if interface == NM:
+            return {'Devices': self.devices, 'WirelessEnabled': True, 'WirelessHardwareEnabled': True,
+                    'ActiveConnections': dbus.Array([ACTIVE], signature='o'), 'Connectivity': dbus.UInt32(4),
+                    'Version': '1.42.4'}
+        if interface == DEVICE_IFACE:
+            return {'DeviceType': dbus.UInt32(2), 'Interface': 'wlan0', 'State': dbus.UInt32(100),
+                    'ActiveConnection': dbus.ObjectPath(ACTIVE), 'Driver': 'hostile'}
+        if interface == WIRELESS_IFACE:
+            return {'AccessPoints': dbus.Array([ACCESS_POINT], signature='o'),
+                    'PermHwAddress': '02:00:00:00:0b:ad', 'LastScan': dbus.Int64(1000)}
+        if interface == AP_IFACE:
+            return {'Ssid': dbus.ByteArray(b'Home'), 'Flags': dbus.UInt32(1), 'WpaFlags': dbus.UInt32(0),
+                    'RsnFlags': dbus.UInt32(0x108), 'Mode': dbus.UInt32(2), 'Strength': dbus.Byte(80)}
+        if interface == ACTIVE_IFACE:
+            return {'Connection': dbus.ObjectPath(CONNECTION), 'State': dbus.UInt32(2),
+                    'Devices': dbus.Array([DEVICE], signature='o')}
+        if interface == SETTINGS_IFACE:
+            return {'Connections': dbus.Array([CONNECTION], signature='o')}
+        return {}
+
+    def interfaces(self):
+        return {MANAGER: [NM], DEVICE: [DEVICE_IFACE, WIRELESS_IFACE], ACCESS_POINT: [AP_IFACE],
+                ACTIVE: [ACTIVE_IFACE], SETTINGS: [SETTINGS_IFACE]}.get(self.path, [])
+
+    @dbus.service.method('org.freedesktop.DBus.ObjectManager', async_callbacks=('reply', 'error'))
+    def GetManagedObjects(self, reply, error):
+        tree = {}
+        for path in (MANAGER, DEVICE, ACCESS_POINT, ACTIVE, SETTINGS):
+            if path == DEVICE and self.mode in ('devices-empty', 'devices-silent'):
+                continue
+            tree[dbus.ObjectPath(path)] = {interface: dbus.Dictionary(self.properties(interface), signature='sv')
+                                           for interface in OBJECTS[path].interfaces()}
+        self.answer(reply, dbus.Dictionary(tree, signature='oa{sa{sv}}'))
+
+    @dbus.service.method(PROPS, in_signature='s', async_callbacks=('reply', 'error'))
+    def GetAll(self, interface, reply, error):
+        self.answer(reply, dbus.Dictionary(self.properties(interface), signature='sv'))
+
+    @dbus.service.method(PROPS, in_signature='ss', out_signature='v', async_callbacks=('reply', 'error'))
+    def Get(self, interface, name, reply, error):
+        self.answer(reply, self.properties(interface)[name])
+
+    @dbus.service.method(PROPS, in_signature='ssv', async_callbacks=('reply', 'error'))
+    def Set(self, interface, name, value, reply, error):
+        self.answer(reply)
+
+    @dbus.service.method(NM, async_callbacks=('reply', 'error'))
+    def GetDevices(self, reply, error):
+        self.answer(reply, self.devices)
+
+    @dbus.service.method(NM, in_signature='ooo', async_callbacks=('reply', 'error'))
+    def ActivateConnection(self, connection, device, specific, reply, error):
+        self.answer(reply, dbus.ObjectPath(ACTIVE))
+
+    @dbus.service.method(NM, async_callbacks=('reply', 'error'))
+    def CheckConnectivity(self, reply, error):
+        self.answer(reply, dbus.String('4') if self.mode == 'connectivity-string' else dbus.UInt32(4))
+
+    @dbus.service.method(DEVICE_IFACE, async_callbacks=('reply', 'error'))
+    def Disconnect(self, reply, error):
+        self.answer(reply)
+
+    @dbus.service.method(WIRELESS_IFACE, in_signature='a{sv}', async_callbacks=('reply', 'error'))
+    def RequestScan(self, options, reply, error):
+        self.answer(reply)
+        # The scan is over at once: the inventory waits for no bound.
+        self.PropertiesChanged(WIRELESS_IFACE, {'LastScan': dbus.Int64(2000)}, [])
+
+    @dbus.service.signal(PROPS, signature='sa{sv}as')
+    def PropertiesChanged(self, interface, changed, invalidated):
+        pass
+
+    @dbus.service.method(SETTINGS_IFACE, async_callbacks=('reply', 'error'))
+    def ListConnections(self, reply, error):
+        self.answer(reply, dbus.Array([CONNECTION], signature='o'))
+
+    @dbus.service.method(SETTINGS_IFACE, in_signature='a{sa{sv}}', async_callbacks=('reply', 'error'))
+    def AddConnection(self, settings, reply, error):
+        self.answer(reply, dbus.ObjectPath(CONNECTION))
+
+    @dbus.service.method(CONNECTION_IFACE, async_callbacks=('reply', 'error'))
+    def GetSettings(self, reply, error):
+        self.answer(reply, dbus.Dictionary({
+            'connection': dbus.Dictionary({'id': 'Home', 'type': '802-11-wireless',
+                                           'uuid': '0b5c4a52-76f1-4a6e-9d3c-2d2f1c3e4b5a',
+                                           'timestamp': dbus.UInt64(1700000000)}, signature='sv'),
+            '802-11-wireless': dbus.Dictionary({'ssid': dbus.ByteArray(b'Home'), 'mode': 'infrastructure',
+                                                'security': '802-11-wireless-security'}, signature='sv'),
+            '802-11-wireless-security': dbus.Dictionary({'key-mgmt': 'wpa-psk'}, signature='sv'),
+        }, signature='sa{sv}'))
+
+    @dbus.service.method(CONNECTION_IFACE, in_signature='s', async_callbacks=('reply', 'error'))
+    def GetSecrets(self, name, reply, error):
+        self.answer(reply, dbus.Dictionary({name: dbus.Dictionary({'psk': 'hostile-psk'}, signature='sv')},
+                                           signature='sa{sv}'))
+
+    @dbus.service.method(CONNECTION_IFACE, in_signature='a{sa{sv}}', async_callbacks=('reply', 'error'))
+    def Update(self, settings, reply, error):
+        self.answer(reply)
+
+
+OBJECTS = {}
+
+
 def serve(mode, address):
     dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
     bus = dbus.bus.BusConnection(address)
     name = dbus.service.BusName(NM, bus)
-    objects = [Hostile(name, path, mode) for path in
-               ('/org/freedesktop', MANAGER, DEVICE, SETTINGS, CONNECTION)]
+    if mode in WELL_FORMED:
+        devices = device_list(mode)
+        paths = ['/org/freedesktop', MANAGER, ACCESS_POINT, ACTIVE, SETTINGS, CONNECTION]
+        # In the silent mode the listed devices are there, but never answer.
+        paths += [str(path) for path in devices] if mode == 'devices-silent' else [DEVICE]
+        for path in paths:
+            OBJECTS[path] = WellFormed(name, path, mode, devices)
+    else:
+        for path in ('/org/freedesktop', MANAGER, DEVICE, SETTINGS, CONNECTION):
+            OBJECTS[path] = Hostile(name, path, mode)
     print('ready', flush=True)
     GLib.MainLoop().run()
-    del objects
 
 
 if __name__ == '__main__':

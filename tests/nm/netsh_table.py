@@ -5,11 +5,11 @@ with the key on its standard input (as the restart gives it), and the exit code,
 message and the connections' settings and secrets afterwards are compared.
 
 The table needs only a bus with a NetworkManager on it, so it runs against the
-simulation (the default: scripts/sim-wifi on the scenario below) or against the real
-daemon (--bus ADDRESS; the access points the new-connection rows name must then be in
-reach, the unreadable-connection row needs a connection another user owns, given
-with --foreign-ssid, and the rows that connect need their network in reach, taking
-each connection's key in turn):
+simulation (the default: scripts/sim-wifi on the scenario below) and, with --bus
+ADDRESS, against the real daemon (the realnm label runs it so, in namespaces of its
+own). There the rows that need more than the daemon (access points in reach of a
+Wi-Fi device, for the rows that connect or create a connection from what is in the
+air; another user's connection the caller may not read) are skipped and named:
 
     netsh_table.py --netsh build/bin/netsh [--bus unix:path=/run/dbus/system_bus_socket]
 '''
@@ -69,11 +69,19 @@ OWE = {'key-mgmt': 'owe'}
 EAP = {'802-1x': {'eap': dbus.Array(['peap'], signature='s'), 'identity': 'alice', 'password': 'eap-secret-1',
                   'phase2-auth': 'mschapv2'}}
 
+# What a row may need beyond a bus with NetworkManager on it; with --bus such rows are
+# skipped.
+NEEDS = {
+    'air': 'access points in reach of a Wi-Fi device',
+    'foreign': "a connection of another user's that the caller may not read",
+}
+
 # Each row: what is saved, the ids connected once each in this order (the daemon
 # records when a connection last connected; a caller cannot set it), the SSID and key
 # netsh gets, the exit code, a piece of the message, and afterwards per connection id
 # the values it holds (secrets included; None: the value is absent) or None for a
-# connection that must not exist.
+# connection that must not exist; with 'created', the values of the one connection
+# netsh must have made (for a new connection whose id a saved one has too).
 ROWS = [
     dict(name='psk', saved=[wifi('Home', 'Home', PSK('old-home-key'))], ssid='Home', key='new-home-key',
          code=0, says='updated successfully',
@@ -116,7 +124,8 @@ ROWS = [
          after={'Auto Home': {'802-11-wireless-security.psk': 'new-home-key'}, 'Home': None}),
     dict(name='two for one SSID: the most recent',
          saved=[wifi('Twin', 'Twin', PSK('twin-key-a')), wifi('Twin 1', 'Twin', PSK('twin-key-b'))],
-         connect=['Twin', 'Twin 1'], ssid='Twin', key='twin-key-new', code=0, says='updated successfully',
+         connect=['Twin', 'Twin 1'], needs='air', ssid='Twin', key='twin-key-new', code=0,
+         says='updated successfully',
          after={'Twin': {'802-11-wireless-security.psk': 'twin-key-a'},
                 'Twin 1': {'802-11-wireless-security.psk': 'twin-key-new'}}),
     dict(name='two for one SSID, never connected: the id equal to it',
@@ -124,21 +133,24 @@ ROWS = [
          ssid='Twin', key='twin-key-new', code=0, says='updated successfully',
          after={'Twin': {'802-11-wireless-security.psk': 'twin-key-new'},
                 'Twin 1': {'802-11-wireless-security.psk': 'twin-key-b'}}),
-    dict(name='id only, other SSID bytes', saved=[wifi('Byname', 'Elsewhere', PSK('old-key-123'))], ssid='Byname',
-         key='new-key-456', code=0, says='updated successfully',
-         after={'Byname': {'802-11-wireless-security.psk': 'new-key-456'}}),
+    # A connection merely named like the SSID joins another network: its key stays, and
+    # the SSID gets a connection of its own, as when none is saved.
+    dict(name='id only, other SSID bytes', saved=[wifi('Lobby', 'EvilNet', PSK('evil-key-123'))], ssid='Lobby',
+         key='lobby-key-456', code=0, says='created',
+         after={'Lobby': {'802-11-wireless.ssid': 'EvilNet', '802-11-wireless-security.psk': 'evil-key-123'}},
+         created={'802-11-wireless.ssid': 'Lobby', '802-11-wireless-security.psk': 'lobby-key-456'}),
     dict(name="another user's connection is skipped", saved=[wifi('Shared', 'Shared', PSK('my-own-key-1'))],
-         ssid='Shared', key='my-new-key-2', code=0, says='updated successfully',
+         needs='foreign', ssid='Shared', key='my-new-key-2', code=0, says='updated successfully',
          after={'Shared': {'802-11-wireless-security.psk': 'my-new-key-2'}}),
-    dict(name='new: SAE-only in reach', saved=[], ssid='SaeOnly', key='sae-pass-1', code=0, says='created',
+    dict(name='new: SAE-only in reach', saved=[], needs='air', ssid='SaeOnly', key='sae-pass-1', code=0, says='created',
          after={'SaeOnly': {'802-11-wireless-security.key-mgmt': 'sae', '802-11-wireless-security.psk': 'sae-pass-1'}}),
-    dict(name='new: PSK in reach', saved=[], ssid='Mixed', key='mixed-pass-1', code=0, says='created',
+    dict(name='new: PSK in reach', saved=[], needs='air', ssid='Mixed', key='mixed-pass-1', code=0, says='created',
          after={'Mixed': {'802-11-wireless-security.key-mgmt': 'wpa-psk'}}),
-    dict(name='new: open, empty key', saved=[], ssid='OpenAir', key='', code=0, says='created',
+    dict(name='new: open, empty key', saved=[], needs='air', ssid='OpenAir', key='', code=0, says='created',
          after={'OpenAir': {'802-11-wireless-security.key-mgmt': None, '802-11-wireless.ssid': 'OpenAir'}}),
-    dict(name='new: open, a key', saved=[], ssid='OpenAir', key='some-key-1', code=1, says='open network',
+    dict(name='new: open, a key', saved=[], needs='air', ssid='OpenAir', key='some-key-1', code=1, says='open network',
          after={'OpenAir': None}),
-    dict(name='new: 802.1x', saved=[], ssid='Corp', key='some-key-1', code=1, says='802.1X', after={'Corp': None}),
+    dict(name='new: 802.1x', saved=[], needs='air', ssid='Corp', key='some-key-1', code=1, says='802.1X', after={'Corp': None}),
     dict(name='new: none in reach', saved=[], ssid='Nowhere', key='far-away-1', code=0, says='created',
          after={'Nowhere': {'802-11-wireless-security.key-mgmt': 'wpa-psk',
                             '802-11-wireless-security.psk': 'far-away-1'}}),
@@ -166,7 +178,7 @@ def secrets_of(connection, name):
 
 
 def connections(bus):
-    '''id -> flattened settings with secrets, of every connection this user can read.'''
+    '''path -> (id, flattened settings with secrets), of every connection this user can read.'''
     settings_obj = dbus.Interface(bus.get_object(NM, SETTINGS_PATH), SETTINGS_IFACE)
     result = {}
     for path in settings_obj.ListConnections():
@@ -194,7 +206,7 @@ def connections(bus):
         # GetSettings leaves out what holds its default value; a reader assumes it.
         flat.setdefault('connection.autoconnect', True)
         flat.setdefault('connection.autoconnect-priority', 0)
-        result.setdefault(str(settings['connection']['id']), (str(path), flat))
+        result[str(path)] = (str(settings['connection']['id']), flat)
     return result
 
 
@@ -233,7 +245,7 @@ def run_row(bus, netsh, address, row):
     try:
         added = {}
         for settings in row['saved']:
-            added[settings['connection']['id']] = settings_obj.AddConnection(settings)
+            added[settings['connection']['id']] = str(settings_obj.AddConnection(settings))
         connect_in_turn(bus, [added[conn_id] for conn_id in row.get('connect', [])])
         code, output, errors = run_netsh(netsh, address, row['ssid'], row['key'])
         if code != row['code']:
@@ -243,18 +255,30 @@ def run_row(bus, netsh, address, row):
         if row['key'] and len(row['key']) >= 4 and (row['key'] in output or row['key'] in errors):
             failures.append('the key shows in the output')
         held = connections(bus)
+        # A connection the row saved is known by its path, one netsh made by its id.
+        made = {conn_id: path for path, (conn_id, _) in held.items()
+                if path not in before and path not in added.values()}
         for conn_id, expected in row['after'].items():
+            path = added.get(conn_id, made.get(conn_id))
             if expected is None:
-                if conn_id in held and held[conn_id][0] not in before:
+                if path is not None:
                     failures.append(f'{conn_id} exists')
                 continue
-            if conn_id not in held:
+            if path not in held:
                 failures.append(f'{conn_id} is missing')
                 continue
             for key, value in expected.items():
-                actual = held[conn_id][1].get(key)
+                actual = held[path][1].get(key)
                 if actual != value:
                     failures.append(f'{conn_id} {key} = {actual!r}, expected {value!r}')
+        if 'created' in row:
+            new = [held[path] for path in held if path not in before and path not in added.values()]
+            if len(new) != 1:
+                failures.append(f'{len(new)} connections made, expected one')
+            for key, value in row['created'].items():
+                for conn_id, flat in new:
+                    if flat.get(key) != value:
+                        failures.append(f'new {conn_id} {key} = {flat.get(key)!r}, expected {value!r}')
     finally:
         for path in settings_obj.ListConnections():
             if str(path) not in before:
@@ -311,6 +335,10 @@ def main():
         failed = 0
         for row in ROWS + key_rows():
             if options.only and options.only not in row['name']:
+                continue
+            # A real daemon here has no Wi-Fi in reach and no other user's connection.
+            if options.bus and row.get('needs'):
+                print(f'skip {row["name"]} (needs {NEEDS[row["needs"]]})')
                 continue
             failures = run_row(bus, options.netsh, address, row)
             print(('FAIL ' if failures else 'ok   ') + row['name'])

@@ -139,12 +139,14 @@ for fd in /proc/$$/fd/*; do readlink "$fd"; done > "$OUT/fds")");
     EXPECT_TRUE(Log().endsWith("T  [INFO]: Output: nor-this\n")) << Log().toStdString();
 }
 
-TEST_F(HiddenCommandTest, HandsTheInputThroughAPipeOnly) {
-    Script("path", "readinput",
-           R"(cat > "$OUT/input"; printf '%s\0' "$@" > "$OUT/argv"
+// A command asks for its input by writing one byte to its standard input.
+constexpr const char* kAsk = "printf R >&0";
+
+TEST_F(HiddenCommandTest, HandsTheInputThroughItsOwnSocketOnceAsked) {
+    Script("path", "readinput", QString(kAsk) + R"(; cat > "$OUT/input"; printf '%s\0' "$@" > "$OUT/argv"
 streams=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2); echo "$streams" > "$OUT/streams"
 echo read it all)");
-    // More than a pipe holds by default, and every byte value.
+    // More than a socket buffer holds, and every byte value.
     QByteArray large(256 * 1024, '\0');
     for (qsizetype i = 0; i < large.size(); ++i)
         large[i] = static_cast<char>(i * 7 + i / 251);
@@ -165,7 +167,7 @@ echo read it all)");
         EXPECT_EQ(Run("readinput one", c.eventLoop, &output, c.input), 1);
         EXPECT_EQ(Out("input"), c.input);
         EXPECT_EQ(Out("argv"), QByteArray("one\0", 4));
-        EXPECT_TRUE(QRegularExpression(R"(^pipe:\[\d+\]\npipe:\[(\d+)\]\npipe:\[\1\]\n$)")
+        EXPECT_TRUE(QRegularExpression(R"(^socket:\[\d+\]\npipe:\[(\d+)\]\npipe:\[\1\]\n$)")
                         .match(QString::fromUtf8(Out("streams")))
                         .hasMatch())
             << Out("streams").toStdString();
@@ -176,16 +178,42 @@ echo read it all)");
     EXPECT_FALSE(Log().contains("pass word"));
 }
 
-// The child may end without reading a byte: we neither wait on the pipe nor die of
-// a broken one, and the log shows its exit code as for any command.
+// Until the command asks (netsh does once it is undumpable), its input is nowhere to
+// be read: not queued on its standard input, and not to be had by another process of
+// the user opening that input through /proc, as one could a pipe's.
+TEST_F(HiddenCommandTest, TheInputIsThereOnlyOnceTheCommandAsks) {
+    struct Case {
+        const char* what;
+        QString beforeAsking; // writes what it got to $OUT/before
+    } cases[] = {
+        {"queued before asking", R"(bash -c 'if read -r -t 0; then echo queued; fi' > "$OUT/before")"},
+        {"another process opens the input", R"(timeout 2 cat /proc/$$/fd/0 > "$OUT/before" 2>/dev/null)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Script("path", "asklate", c.beforeAsking + "\n" + kAsk + R"(; cat > "$OUT/input")");
+        EXPECT_EQ(Run("asklate", false, nullptr, QByteArray("the-key-1234\n")), 1);
+        EXPECT_EQ(Out("before"), "");
+        EXPECT_EQ(Out("input"), "the-key-1234\n");
+    }
+}
+
+// The child may end without asking for or reading its input: we neither wait on it
+// nor die of a broken socket, and the log says the input was not taken beside its
+// exit code as for any command.
 TEST_F(HiddenCommandTest, AChildThatNeverReadsTheInputHoldsNothingUp) {
     Script("path", "ignoreinput", "exit 4");
+    Script("path", "askonly", QString(kAsk) + "; exit 5");
     const QByteArray large(512 * 1024, 'k');
     EXPECT_EQ(Run("ignoreinput", false, nullptr, large), 1);
     EXPECT_EQ(Run("ignoreinput", true, nullptr, large), 1);
+    EXPECT_EQ(Run("askonly", false, nullptr, large), 1);
     EXPECT_EQ(Run("no-such-program-here", false, nullptr, large), 0);
-    EXPECT_EQ(Log(), "T  [INFO]: Return=1, dwExitCode=4\nT  [INFO]: Return=1, dwExitCode=4\n"
-                     "T  [INFO]: Return=0, dwExitCode=-1\n");
+    const QString notTaken =
+        "T  [ERROR]: The command did not ask for its standard input, or did not take all of it\n";
+    EXPECT_EQ(Log(), notTaken + "T  [INFO]: Return=1, dwExitCode=4\n" + notTaken +
+                         "T  [INFO]: Return=1, dwExitCode=4\n" + notTaken +
+                         "T  [INFO]: Return=1, dwExitCode=5\n" + "T  [INFO]: Return=0, dwExitCode=-1\n");
 }
 
 TEST_F(HiddenCommandTest, SearchesProgramFolderThenPathButNeverCurrentDirectory) {
@@ -224,7 +252,7 @@ while :; do wait; done)");
     const QList<QByteArray> pids = Out("pids").split('\n');
     ASSERT_EQ(pids.size(), 3) << Out("pids").toStdString();
     for (const QByteArray& pid : pids.mid(0, 2))
-        EXPECT_FALSE(ProcessAlive(pid.toLongLong())) << pid.toStdString();
+        EXPECT_TRUE(ProcessEnds(pid.toLongLong())) << pid.toStdString();
 }
 
 // What a command prints is kept for the log as one last line: the one a network
@@ -232,7 +260,7 @@ while :; do wait; done)");
 TEST_F(HiddenCommandTest, LogsTheLastLineOfOutputBoundedEscapedAndWithoutTheKey) {
     Script("path", "say", R"(printf '%b' "$1")");
     Script("path", "echokey",
-           R"(key=$(cat); echo "first line"; echo "the key $key was refused" >&2; exit 5)");
+           QString(kAsk) + R"(; key=$(cat); echo "first line"; echo "the key $key was refused" >&2; exit 5)");
     Script("path", "flood", R"(head -c 1048576 /dev/zero | tr '\0' x; echo; echo after the flood)");
     const QByteArray key("s3cret key\\");
     const QString longLine = QString(400, 'y');

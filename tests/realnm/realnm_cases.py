@@ -132,11 +132,27 @@ class RealNetworkManager:
                 return {}
             raise AssertionError(f'GetSecrets({setting}) on {path} failed: {error}')
 
+    def records(self):
+        '''Every saved Wi-Fi connection's settings with its secrets, as plain values.'''
+        paths = self._object(SETTINGS_PATH).ListConnections(dbus_interface=NM + '.Settings', timeout=10)
+        found = []
+        for path in paths:
+            if self.settings(path)['connection']['type'] == WIRELESS:
+                found.append(self._merged(path))
+        return found
+
+    def record_for_ssid(self, ssid):
+        '''The saved connection for these SSID bytes, or None.'''
+        return next((record for record in self.records() if bytes(record[WIRELESS]['ssid']) == ssid), None)
+
     def record(self, conn_id):
         '''The connection's settings with its secrets merged in, as plain Python values.'''
         path = self.connections().get(conn_id)
         if path is None:
             return None
+        return self._merged(path)
+
+    def _merged(self, path):
         merged = {name: dict(values) for name, values in self.settings(path).items()}
         if SECURITY in merged:
             merged[SECURITY].update(self.secrets(path))
@@ -412,8 +428,10 @@ PROFILE_TABLE = [
                                                          'phase2-auth': 'mschapv2'}}),
      'Corp', 'corp-psk-key', 1, None),
     ('new connection', None, 'Fresh', 'fresh-key-1', 0, ('Fresh', b'Fresh', 'wpa-psk', 'fresh-key-1')),
-    ('id differs from SSID', wifi_connection('Office profile', ssid='OfficeNet', security=PSK), 'Office profile',
-     'office-key-9', 0, ('Office profile', b'OfficeNet', 'wpa-psk', 'office-key-9')),
+    # A connection named like the network but for other SSID bytes is a look-alike: it
+    # keeps its own key, and the key goes into a new connection for the SSID itself.
+    ('id only, other SSID bytes', wifi_connection('Lobby', ssid='EvilNet', security=PSK), 'Lobby',
+     'lobby-key-9', 0, ('Lobby', b'Lobby', 'wpa-psk', 'lobby-key-9')),
     ("another user's private connection",
      wifi_connection('Private', security=PSK,
                      extra={'connection': {'permissions': dbus.Array(['user:daemon:'], signature='s')}}),
@@ -428,9 +446,11 @@ def profileparameter(case):
             nm.add(connection)
     failures = []
     for label, connection, name, key, want_code, want in PROFILE_TABLE:
-        before = nm.record(name)
+        others_before = nm.records()
+        # The connection the key belongs in is the one for the SSID bytes, whatever its id.
+        before = nm.record_for_ssid(want[1]) if want else nm.record(name)
         code, output = netsh_set_key(case, nm, name, key)
-        after = nm.record(name)
+        after = nm.record_for_ssid(want[1]) if want else nm.record(name)
         problems = []
         if code != want_code:
             problems.append(f'netsh exit {code}, wanted {want_code}')
@@ -451,14 +471,21 @@ def profileparameter(case):
                 problems.append(f'the daemon holds {got}, wanted {want}')
             if not after['connection'].get('autoconnect', True):
                 problems.append('the connection does not connect automatically')
-            if connection is not None and after['connection']['uuid'] != before['connection']['uuid']:
+            if before is not None and after['connection']['uuid'] != before['connection']['uuid']:
                 problems.append('a new connection replaced the old one')
+        untouched = [record for record in others_before if after is None or
+                     record['connection']['uuid'] != after['connection']['uuid']]
+        changed = [record['connection']['id'] for record in untouched if record not in nm.records()]
+        if changed:
+            problems.append(f'netsh changed other connections: {changed}')
         case.step(f'{label}: exit {code}: {output.strip()}' + (' -- ' + '; '.join(problems) if problems else ''))
         if problems:
             failures.append(label)
     check(not failures, f'cases that went wrong: {failures}')
-    # One connection per row: nothing created twice, nothing lost.
-    check(len(nm.connections()) == len(PROFILE_TABLE), f'the daemon holds {sorted(nm.connections())}')
+    # One connection per row, and one more beside the look-alike: nothing created twice,
+    # nothing lost.
+    held = nm.records()
+    check(len(held) == len(PROFILE_TABLE) + 1, f'the daemon holds {sorted(r["connection"]["id"] for r in held)}')
 
 
 def no_rights(case):
@@ -740,6 +767,21 @@ def dialog_withdrawn_on_exit(case):
     check(nm.record('Home')[SECURITY]['psk'] == PSK['psk'], 'a key was saved')
 
 
+def netsh_table(case):
+    '''The netsh table the integration label runs against the simulation, run against
+    the daemon itself: every row that needs no Wi-Fi in reach (nor another user's
+    connection) must come out as it does there.'''
+    nm = RealNetworkManager(case)
+    table = os.path.join(case.source_dir, 'tests', 'nm', 'netsh_table.py')
+    result = subprocess.run(['/usr/bin/python3', table, '--bus', nm.address, '--netsh',
+                             os.path.join(case.bin_dir, 'netsh')], capture_output=True, text=True, timeout=300)
+    print(result.stdout, end='', flush=True)
+    check(result.returncode == 0, f'netsh fares otherwise against the daemon:\n{result.stdout}{result.stderr}')
+    rows = result.stdout.count('\nok   ') + result.stdout.startswith('ok   ')
+    check(rows >= 20, f'only {rows} rows ran against the daemon:\n{result.stdout}')
+    case.step(f'{rows} rows of the netsh table come out against the daemon as against the simulation')
+
+
 # The exit code ctest reads as a skipped test (SKIP_RETURN_CODE).
 SKIP = 77
 
@@ -754,6 +796,7 @@ CASES = {
     'polkit_agent': polkit_agent,
     'dialog_withdrawn_on_exit': dialog_withdrawn_on_exit,
     **{name: restart_as_user for name in RESTART_TABLE},
+    'netsh_table': netsh_table,
 }
 
 if __name__ == '__main__':

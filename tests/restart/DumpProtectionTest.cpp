@@ -3,6 +3,8 @@
 // root for a process that may not be dumped, the process's own user otherwise.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -17,8 +19,14 @@ TEST(DumpProtection, ProgramsHoldingKeysCannotBeDumped) {
     ASSERT_TRUE(state.isValid());
     // As root every /proc file is root's: the programs run as "nobody" there.
     const bool asNobody = geteuid() == 0;
+    // A runtime folder of the test's own: the program's single-instance lock lives
+    // there, and a Tolvane running on the desktop must not be taken for this one.
+    const QString runtime = state.filePath("runtime");
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    ASSERT_TRUE(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     if (asNobody) {
         ASSERT_EQ(chown(state.path().toUtf8().constData(), 65534, 65534), 0);
+        ASSERT_EQ(chown(runtime.toUtf8().constData(), 65534, 65534), 0);
     }
     struct Case {
         QString program;
@@ -38,6 +46,9 @@ TEST(DumpProtection, ProgramsHoldingKeysCannotBeDumped) {
         environment.insert("XDG_STATE_HOME", state.filePath("state"));
         environment.insert("XDG_CONFIG_HOME", state.filePath("config"));
         environment.insert("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + state.filePath("no-bus"));
+        // Nor the desktop's session bus (its keyring).
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + state.filePath("no-session-bus"));
+        environment.insert("XDG_RUNTIME_DIR", runtime);
         process.setProcessEnvironment(environment);
         if (asNobody)
             process.start("setpriv",

@@ -143,8 +143,11 @@ TEST_F(HangingCommandTest, EachHangingStepIsStoppedAndTheRestartEnds) {
     ASSERT_GE(entries.size(), 6);
     EXPECT_TRUE(entries[5].startsWith("[INFO]: Output: ")) << entries[5].toStdString();
     entries.removeAt(5);
+    // The key's step also says its key was not taken: the hanging netsh never asked.
+    const QString notTaken =
+        "[ERROR]: The command did not ask for its standard input, or did not take all of it";
     EXPECT_EQ(entries, QStringList({stopped, ended, stopped, ended, "[INFO]: Return=1, dwExitCode=1", stopped,
-                                    ended, stopped, ended, stopped, ended, stopped, ended,
+                                    notTaken, ended, stopped, ended, stopped, ended, stopped, ended,
                                     "[INFO]: After the restart: wlan0 is connected to SSID[Home Net]",
                                     "[INFO]: Internet connectivity: full"}));
 

@@ -34,9 +34,9 @@ class Recorder : public IRestartView,
 public:
     // What the result check finds: one link per wait, in order (the last repeats);
     // the interface a saved connection could use; the connectivity.
-    std::vector<std::optional<WifiLink>> links{WifiLink{"wlan0", 100, true}};
+    std::vector<std::optional<WifiLink>> links{WifiLink{"wlan0", nm::DeviceState::Activated, true}};
     std::optional<std::string> savedOn;
-    Connectivity connectivity = Connectivity::Full;
+    nm::Connectivity connectivity = nm::Connectivity::Full;
     size_t waits = 0;
 
     std::string ssid;
@@ -111,7 +111,11 @@ public:
         journal.push_back("activate " + text + " [" + interfaceName + "]");
         return true;
     }
-    Connectivity CheckConnectivity() override {
+    void BeginCheck(std::chrono::milliseconds limit) override {
+        journal.push_back("bound " + std::to_string(limit.count()));
+    }
+    void EndCheck() override { journal.push_back("unbound"); }
+    nm::Connectivity CheckConnectivity() override {
         journal.push_back("connectivity");
         return connectivity;
     }
@@ -126,6 +130,10 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(m_home.isValid());
         setenv("XDG_CONFIG_HOME", m_home.path().toUtf8().constData(), 1);
+        // The store asks the session bus for a keyring: never the desktop's, where
+        // the test's secrets would stay behind in the user's login keyring.
+        setenv("DBUS_SESSION_BUS_ADDRESS",
+               ("unix:path=" + m_home.filePath("no-session-bus")).toUtf8().constData(), 1);
     }
 
     QTemporaryDir m_home;
@@ -172,8 +180,10 @@ TEST_F(RestartControllerTest, RunsTheSevenStepsInOrder) {
         "run 7",
         "pause 5000",
         "pos 7",
+        "bound 40000",
         "wait Home Net [] 15000",
         "connectivity",
+        "unbound",
         "field on",
         "button on",
         "message Wi-Fi の再起動を試みました\n\n「Home Net」に接続しました。 | Wi-Fi再起動",
@@ -236,14 +246,14 @@ qint64 LogSize() {
 // After the steps: how the network came back (or did not), what is logged, and what
 // the final box says with which icon.
 TEST_F(RestartControllerTest, TheResultCheckLogsAndReportsHowTheNetworkCameBack) {
-    const WifiLink connected{"wlan0", 100, true};
-    const WifiLink waiting{"wlan0", 30, false};
-    const WifiLink elsewhere{"wlan0", 100, false}; // activated, but on another network
+    const WifiLink connected{"wlan0", nm::DeviceState::Activated, true};
+    const WifiLink waiting{"wlan0", nm::DeviceState::Disconnected, false};
+    const WifiLink elsewhere{"wlan0", nm::DeviceState::Activated, false}; // activated, but on another network
     struct Case {
         const char* name;
         std::vector<std::optional<WifiLink>> links;
         std::optional<std::string> savedOn;
-        Connectivity connectivity;
+        nm::Connectivity connectivity;
         Journal check; // the journal between "pos 7" and "field on"
         std::string log;
         std::string box;
@@ -251,14 +261,14 @@ TEST_F(RestartControllerTest, TheResultCheckLogsAndReportsHowTheNetworkCameBack)
         {"back by itself",
          {connected},
          std::nullopt,
-         Connectivity::Full,
+         nm::Connectivity::Full,
          {"wait Café [] 15000", "connectivity"},
          "[INFO]: After the restart: wlan0 is connected to SSID[Café]\n[INFO]: Internet connectivity: full\n",
          "message Wi-Fi の再起動を試みました\n\n「Café」に接続しました。"},
         {"back after the reconnect",
          {elsewhere, connected},
          "wlan0",
-         Connectivity::Full,
+         nm::Connectivity::Full,
          {"wait Café [] 15000", "saved Café", "activate Café [wlan0]", "wait Café [wlan0] 20000",
           "connectivity"},
          "[INFO]: Connecting wlan0 to SSID[Café] again\n"
@@ -267,7 +277,7 @@ TEST_F(RestartControllerTest, TheResultCheckLogsAndReportsHowTheNetworkCameBack)
         {"never back",
          {waiting},
          "wlan0",
-         Connectivity::Full,
+         nm::Connectivity::Full,
          {"wait Café [] 15000", "saved Café", "activate Café [wlan0]", "wait Café [wlan0] 20000"},
          "[INFO]: Connecting wlan0 to SSID[Café] again\n"
          "[ERROR]: After the restart: wlan0 is not connected to SSID[Café] (state 30)\n",
@@ -275,7 +285,7 @@ TEST_F(RestartControllerTest, TheResultCheckLogsAndReportsHowTheNetworkCameBack)
         {"back behind a portal",
          {connected},
          std::nullopt,
-         Connectivity::Portal,
+         nm::Connectivity::Portal,
          {"wait Café [] 15000", "connectivity"},
          "[INFO]: After the restart: wlan0 is connected to SSID[Café]\n[INFO]: Internet connectivity: "
          "portal\n",
@@ -283,7 +293,7 @@ TEST_F(RestartControllerTest, TheResultCheckLogsAndReportsHowTheNetworkCameBack)
         {"limited",
          {connected},
          std::nullopt,
-         Connectivity::Limited,
+         nm::Connectivity::Limited,
          {"wait Café [] 15000", "connectivity"},
          "[INFO]: After the restart: wlan0 is connected to SSID[Café]\n[INFO]: Internet connectivity: "
          "limited\n",
@@ -291,14 +301,14 @@ TEST_F(RestartControllerTest, TheResultCheckLogsAndReportsHowTheNetworkCameBack)
         {"no internet",
          {connected},
          std::nullopt,
-         Connectivity::None,
+         nm::Connectivity::None,
          {"wait Café [] 15000", "connectivity"},
          "[INFO]: After the restart: wlan0 is connected to SSID[Café]\n[INFO]: Internet connectivity: none\n",
          "message Wi-Fi の再起動を試みました\n\n「Café」に接続しましたが、インターネットに接続できません。"},
         {"connectivity unknown",
          {connected},
          std::nullopt,
-         Connectivity::Unknown,
+         nm::Connectivity::Unknown,
          {"wait Café [] 15000", "connectivity"},
          "[INFO]: After the restart: wlan0 is connected to SSID[Café]\n[INFO]: Internet connectivity: "
          "unknown\n",
@@ -309,14 +319,14 @@ TEST_F(RestartControllerTest, TheResultCheckLogsAndReportsHowTheNetworkCameBack)
         {"not back, nothing saved to reconnect with",
          {waiting},
          std::nullopt,
-         Connectivity::Full,
+         nm::Connectivity::Full,
          {"wait Café [] 15000", "saved Café"},
          "[ERROR]: After the restart: wlan0 is not connected to SSID[Café] (state 30)\n",
          "warning Wi-Fi の再起動を試みました\n\n「Café」に接続できませんでした。"},
         {"no Wi-Fi interface at all",
          {std::nullopt},
          std::nullopt,
-         Connectivity::Full,
+         nm::Connectivity::Full,
          {"wait Café [] 15000", "saved Café"},
          "[ERROR]: After the restart: Wi-Fi is not connected to SSID[Café] (state 0)\n",
          "warning Wi-Fi の再起動を試みました\n\n「Café」に接続できませんでした。"},
@@ -335,7 +345,11 @@ TEST_F(RestartControllerTest, TheResultCheckLogsAndReportsHowTheNetworkCameBack)
         const auto from = std::find(window.journal.begin(), window.journal.end(), "pos 7");
         const auto to = std::find(window.journal.begin(), window.journal.end(), "field on");
         ASSERT_LT(from, to);
-        EXPECT_EQ(Journal(from + 1, to), c.check);
+        // The check is bounded as a whole: its waits' limits and 5 s for its calls.
+        Journal bounded{"bound 40000"};
+        bounded.insert(bounded.end(), c.check.begin(), c.check.end());
+        bounded.push_back("unbound");
+        EXPECT_EQ(Journal(from + 1, to), bounded);
         EXPECT_EQ(window.journal.back(), "pos 0");
         EXPECT_EQ(window.journal[window.journal.size() - 2], c.box + " | Wi-Fi再起動");
         // The runner is a recorder here, so the check's entries are the only ones.
@@ -374,10 +388,11 @@ TEST_F(RestartControllerTest, HostileSsidsAndInterfaceNamesAreLoggedEscaped) {
             std::vector<std::optional<WifiLink>> links;
             std::string log;
         } outcomes[] = {
-            {{WifiLink{interfaceName, 100, false}, WifiLink{interfaceName, 100, true}},
+            {{WifiLink{interfaceName, nm::DeviceState::Activated, false},
+              WifiLink{interfaceName, nm::DeviceState::Activated, true}},
              connecting + "[INFO]: After the restart: " + shownInterface + " is connected to SSID[" +
                  shownSsid + "]\n[INFO]: Internet connectivity: full\n"},
-            {{WifiLink{interfaceName, 30, false}},
+            {{WifiLink{interfaceName, nm::DeviceState::Disconnected, false}},
              connecting + "[ERROR]: After the restart: " + shownInterface + " is not connected to SSID[" +
                  shownSsid + "] (state 30)\n"},
         };

@@ -8,11 +8,14 @@
 
 #include <QCoreApplication>
 
+#include <QDBusConnection>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <cstdlib>
 
@@ -58,10 +61,12 @@ private:
 };
 
 // Put before cmd and netsh on the search path: records each call's arguments and
-// standard input, then hands over to the real program with the same of both.
+// standard input, then hands over to the real program with the same of both. The
+// runner gives input only once asked for it on the input's socket, as netsh does.
 constexpr char kRecorder[] = R"(#!/bin/sh
 call=$(mktemp "$RECORD/call.XXXXXX")
 printf '%s\0' "${0##*/}" "$@" > "$call.argv"
+if [ -S /dev/stdin ]; then printf '?' >&0; fi
 cat > "$call.input"
 exec "$STANDINS/${0##*/}" "$@" < "$call.input"
 )";
@@ -137,8 +142,10 @@ TEST(RestartAgainstSimulation, ReconnectsWithTheTypedKeyAndRemembersIt) {
               "typed $(key) \\\" 100%");
     EXPECT_TRUE(cafe.value("connection").toObject().value("autoconnect").toBool());
     ASSERT_EQ(window.activeAfterStep.size(), 7u);
-    EXPECT_EQ(window.activeAfterStep[0], "");       // disconnected
-    EXPECT_EQ(window.activeAfterStep[2], "Office"); // the radio's restart brings back the last one
+    EXPECT_EQ(window.activeAfterStep[0], ""); // disconnected
+    // Step 1's disconnect is a user's: as on the real daemon, the radio's restart does not
+    // bring the last one back; only step 5's activation does away with it.
+    EXPECT_EQ(window.activeAfterStep[2], "");
     EXPECT_EQ(window.activeAfterStep[4], "Cafe \"Blue\" 100%"); // connected with the typed key
     EXPECT_EQ(window.activeAfterStep[5], "");                   // radio off
     // Radio on: the chosen network, now the latest and set to connect automatically,
@@ -175,6 +182,58 @@ TEST(RestartAgainstSimulation, ReconnectsWithTheTypedKeyAndRemembersIt) {
     CPasswordStore later;
     EXPECT_TRUE(later.RecallPassword("Cafe \"Blue\" 100%", recalled));
     EXPECT_EQ(recalled, "typed $(key) \\\" 100%");
+}
+
+} // namespace
+
+namespace {
+
+// The system bus going away before the check or while it waits: the check ends at
+// once with nothing found, every later call fails like any other, and nothing aborts
+// (asked to listen to a signal on a bus that has gone, QtDBus aborts the process).
+TEST(ResultCheckAgainstSimulation, ABusThatGoesAwayIsAFailedCallLikeAnyOther) {
+    using namespace std::chrono_literals;
+    int argc = 1;
+    char name[] = "restart_sim_test";
+    char* argv[] = {name, nullptr};
+    QCoreApplication application(argc, argv);
+    const struct Case {
+        const char* name;
+        bool goneBeforeTheCheck;
+    } cases[] = {{"gone before the check", true}, {"gone while the check waits", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSimulatedWifi sim(kScenario);
+        ASSERT_TRUE(sim.IsRunning());
+        const QString connectionName = QStringLiteral("check-bus-gone-") + c.name;
+        {
+            QDBusConnection bus = QDBusConnection::connectToBus(sim.Address(), connectionName);
+            ASSERT_TRUE(bus.isConnected());
+            CNmConnectionChecker checker(bus);
+            checker.BeginCheck(40s);
+            if (c.goneBeforeTheCheck) {
+                sim.Stop();
+                QElapsedTimer noticed;
+                noticed.start();
+                while (bus.isConnected() && noticed.elapsed() < 10000)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+                ASSERT_FALSE(bus.isConnected());
+            } else {
+                QTimer::singleShot(1000, &application, [&sim] { sim.Stop(); });
+            }
+            QElapsedTimer waited;
+            waited.start();
+            // No device is ever on this network: only the bus's going can end the wait early.
+            const std::optional<WifiLink> link = checker.WaitForNetwork("Nowhere", {}, 15s);
+            EXPECT_LT(waited.elapsed(), 10000) << "the wait ran on after the bus had gone";
+            EXPECT_FALSE(link && link->onChosenNetwork);
+            EXPECT_FALSE(checker.SavedConnectionInterface("Office"));
+            EXPECT_FALSE(checker.Activate("Office", "wlan0"));
+            EXPECT_EQ(checker.CheckConnectivity(), nm::Connectivity::Unknown);
+            checker.EndCheck();
+        }
+        QDBusConnection::disconnectFromBus(connectionName);
+    }
 }
 
 } // namespace

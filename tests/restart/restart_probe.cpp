@@ -1,14 +1,16 @@
 // Runs one restart the way the window does, with the real password store and the
 // real hidden-command runner, the log beside the executable:
-//   restart_probe SSID PASSWORD [--fake-clock] [--permissions]
+//   restart_probe SSID PASSWORD [--fake-clock] [--nm-check] [--permissions]
 // Prints each call the window receives as a line, flushed at once, so a test can
 // follow the run and kill it part-way. With --fake-clock the pauses are printed and
-// not waited for; otherwise they are waited for inside the Qt event loop. With
-// --permissions the restart first asks NetworkManager what this user may do, as the
-// program does.
+// not waited for; otherwise they are waited for inside the Qt event loop. The result
+// check finds the network back at once, unless --nm-check asks NetworkManager on the
+// system bus, as the program does. With --permissions the restart first asks
+// NetworkManager what this user may do, as the program does.
 #include "log/LogFile.h"
 #include "process/HiddenCommandRunner.h"
 #include "restart/EventLoopClock.h"
+#include "restart/NmConnectionChecker.h"
 #include "restart/RestartController.h"
 
 #include <QCoreApplication>
@@ -68,14 +70,16 @@ public:
 // The probe looks at the commands, not at NetworkManager: the network is back at once.
 class PrintingChecker : public IConnectionChecker {
 public:
+    void BeginCheck(std::chrono::milliseconds) override {}
+    void EndCheck() override {}
     std::optional<WifiLink> WaitForNetwork(const std::string& ssid, const std::string&,
                                            std::chrono::milliseconds) override {
         Print("check " + ssid);
-        return WifiLink{"wlan0", 100, true};
+        return WifiLink{"wlan0", nm::DeviceState::Activated, true};
     }
     std::optional<std::string> SavedConnectionInterface(const std::string&) override { return std::nullopt; }
     bool Activate(const std::string&, const std::string&) override { return false; }
-    Connectivity CheckConnectivity() override { return Connectivity::Full; }
+    nm::Connectivity CheckConnectivity() override { return nm::Connectivity::Full; }
 };
 
 } // namespace
@@ -85,9 +89,12 @@ int main(int argc, char** argv) {
         return 100;
     bool fakeClock = false;
     bool askPermissions = false;
+    bool nmCheck = false;
     for (int i = 3; i < argc; ++i) {
         if (std::strcmp(argv[i], "--fake-clock") == 0)
             fakeClock = true;
+        else if (std::strcmp(argv[i], "--nm-check") == 0)
+            nmCheck = true;
         else if (std::strcmp(argv[i], "--permissions") == 0)
             askPermissions = true;
         else
@@ -105,14 +112,21 @@ int main(int argc, char** argv) {
         clock = std::make_unique<PrintingClock>();
     else
         clock = std::make_unique<CEventLoopClock>();
-    PrintingChecker checker;
+    std::unique_ptr<IConnectionChecker> checker;
+    if (nmCheck)
+        checker = std::make_unique<CNmConnectionChecker>();
+    else
+        checker = std::make_unique<PrintingChecker>();
     CNmRestartPermissions permissions;
-    CRestartController controller(view, store, runner, *clock, checker,
+    CRestartController controller(view, store, runner, *clock, *checker,
                                   askPermissions ? &permissions : nullptr);
 
     QTimer::singleShot(0, &application, [&] {
         controller.OnBnClickedRestart();
         application.quit();
     });
-    return application.exec();
+    const int code = application.exec();
+    if (nmCheck)
+        CNmClient::DeliverPendingReplies();
+    return code;
 }

@@ -162,7 +162,8 @@ TEST_F(SimulatedWifi, SecretsUpdatesAndNewConnectionsOverDBus) {
     EXPECT_EQ(Device()["state"].toInt(), 40);
     ASSERT_TRUE(m_sim.WaitUntilSettled());
     EXPECT_EQ(Device()["state"].toInt(), 30);
-    EXPECT_EQ(Device()["state_reason"].toInt(), 53);
+    // "SSID not found" (53) went with the failure; the daemon then disconnects for no reason.
+    EXPECT_EQ(Device()["state_reason"].toInt(), 0);
     EXPECT_TRUE(Device()["active_id"].isNull());
     EXPECT_TRUE(timestamp("Guest").isUndefined());
 
@@ -215,7 +216,7 @@ TEST(SimulatedWifiKeys, TheNetworkTakesOnlyItsOwnKey) {
         EXPECT_TRUE(error.contains("Secrets were required, but not provided")) << error.toStdString();
         ASSERT_TRUE(sim.WaitUntilSettled());
         EXPECT_EQ(device()["state"].toInt(), 30);
-        EXPECT_EQ(device()["state_reason"].toInt(), 7);
+        EXPECT_EQ(device()["state_reason"].toInt(), 0); // "no secrets" went with the failure
         EXPECT_TRUE(device()["active_id"].isNull());
     }
     for (const char* taken : {"Right", "OldRight"}) {
@@ -224,5 +225,76 @@ TEST(SimulatedWifiKeys, TheNetworkTakesOnlyItsOwnKey) {
         ASSERT_TRUE(sim.WaitUntilSettled());
         EXPECT_EQ(device()["state"].toInt(), 100);
         EXPECT_EQ(device()["active_id"].toString(), taken);
+    }
+}
+
+// What keeps NetworkManager from connecting again by itself once the radio is back, as
+// the real daemon does it (checked on a real Wi-Fi stack, tests/realwifi): a user's
+// Device.Disconnect holds the device back, a user's DeactivateConnection the
+// connection, a key the network refused the connection until its secrets change. Each
+// lasts until the connection is activated by hand.
+TEST(SimulatedWifiAutoconnect, WhatHoldsTheReconnectionBack) {
+    struct Row {
+        const char* label;
+        QList<QStringList> actions; // nmcli commands, in order; a refused one is fine
+        int stateAfterRadio;        // the device's state once the radio is back and all has settled
+        bool deviceAutoconnect;     // the device's Autoconnect property then
+        const char* blocked;        // why the connection is held back, or nullptr
+    };
+    const Row rows[] = {
+        {"nothing", {}, 100, true, nullptr},
+        {"device disconnect", {{"device", "disconnect", "wlan0"}}, 30, false, nullptr},
+        {"connection down", {{"connection", "down", "Keyed"}}, 30, true, "user"},
+        {"refused key",
+         {{"connection", "modify", "Keyed", "802-11-wireless-security.psk", "wrong key 2"},
+          {"connection", "up", "Keyed"}},
+         30,
+         true,
+         "secrets"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        CSimulatedWifi sim(R"({
+            "activation_ms": 300, "radio_on_ms": 100, "autoconnect_ms": 100,
+            "devices": [{"interface": "wlan0", "active": "Keyed", "access_points": [
+                {"ssid": "Keyed", "security": "wpa2-psk", "key": "right key 1"}]}],
+            "connections": [{"id": "Keyed", "key_mgmt": "wpa-psk", "psk": "right key 1",
+                             "timestamp": 1700000000}]})");
+        ASSERT_TRUE(sim.IsRunning());
+        const auto nmcli = [&sim](const QStringList& arguments) {
+            QProcess process;
+            process.setEnvironment(sim.Environment());
+            process.start("nmcli", arguments);
+            process.waitForFinished(30000);
+            return process.exitCode();
+        };
+        const auto device = [&sim] { return sim.State()["devices"].toArray()[0].toObject(); };
+        for (const QStringList& action : row.actions)
+            nmcli(action);
+        ASSERT_TRUE(sim.WaitUntilSettled());
+        EXPECT_EQ(nmcli({"radio", "wifi", "off"}), 0);
+        EXPECT_EQ(nmcli({"radio", "wifi", "on"}), 0);
+        ASSERT_TRUE(sim.WaitUntilSettled());
+        EXPECT_EQ(device()["state"].toInt(), row.stateAfterRadio);
+        EXPECT_EQ(device()["autoconnect"].toBool(), row.deviceAutoconnect);
+        const QJsonValue blocked =
+            sim.State()["connections"].toArray()[0].toObject().value("autoconnect_blocked");
+        EXPECT_EQ(blocked.toString(), row.blocked ? row.blocked : "");
+
+        // Activated by hand (with the right key), it connects again by itself after the next switch.
+        if (row.blocked && QString(row.blocked) == "secrets") {
+            // New secrets are reason enough to try again, at once.
+            EXPECT_EQ(nmcli({"connection", "modify", "Keyed", "802-11-wireless-security.psk", "right key 1"}),
+                      0);
+            ASSERT_TRUE(sim.WaitUntilSettled());
+            EXPECT_EQ(device()["state"].toInt(), 100);
+        }
+        EXPECT_EQ(nmcli({"connection", "up", "Keyed"}), 0);
+        ASSERT_TRUE(sim.WaitUntilSettled());
+        EXPECT_EQ(nmcli({"radio", "wifi", "off"}), 0);
+        EXPECT_EQ(nmcli({"radio", "wifi", "on"}), 0);
+        ASSERT_TRUE(sim.WaitUntilSettled());
+        EXPECT_EQ(device()["state"].toInt(), 100);
+        EXPECT_TRUE(device()["autoconnect"].toBool());
     }
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -129,9 +131,9 @@ TEST(NetshRequest, NamesTheNetworkByItsSsidBytes) {
 
 // The key as netsh reads it from standard input for keyMaterial=*.
 TEST(NetshRequest, ReadsTheKeyFromInputExactly) {
-    std::string large(100000, 'x');
-    for (size_t i = 0; i < large.size(); ++i)
-        large[i] = static_cast<char>('!' + i % 90);
+    std::string longest(kLongestKeyInput, 'x');
+    for (size_t i = 0; i < longest.size(); ++i)
+        longest[i] = static_cast<char>('!' + i % 90);
     struct Case {
         std::string input;
         bool accepted;
@@ -141,7 +143,9 @@ TEST(NetshRequest, ReadsTheKeyFromInputExactly) {
         {"  blanks \" \\ % ; $(x) `y`\r\n\n", true},
         {"", true}, // an empty key, as keyMaterial="" gives
         {"\xe3\x83\x91\xe3\x82\xb9", true},
-        {large, true},
+        {longest, true},
+        {longest + "y", false},
+        {std::string(4 * 1024 * 1024, 'z'), false},
         {"bad \xff byte", false},
     };
     for (const Case& c : cases) {
@@ -173,6 +177,25 @@ TEST(NetshRequest, ReadsTheKeyFromInputExactly) {
     NetshRequest unreadable = ParseNetsh({"wlan", "set", "profileparameter", "name=n", "keyMaterial=*"});
     ReadKeyFromInput(unreadable, -1);
     EXPECT_TRUE(std::holds_alternative<NetshRefusal>(unreadable));
+}
+
+// Input that does not end by the deadline is refused, whatever came before, rather
+// than waited for without end.
+TEST(NetshRequest, RefusesAKeyWhoseInputDoesNotEndInTime) {
+    for (const std::string& start : {std::string(), std::string("partial-key")}) {
+        SCOPED_TRACE(start);
+        int ends[2];
+        ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+        ASSERT_EQ(write(ends[1], start.data(), start.size()), static_cast<ssize_t>(start.size()));
+        NetshRequest request = ParseNetsh({"wlan", "set", "profileparameter", "name=n", "keyMaterial=*"});
+        const auto started = std::chrono::steady_clock::now();
+        ReadKeyFromInput(request, ends[0], std::chrono::milliseconds(300));
+        EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(300));
+        close(ends[0]);
+        close(ends[1]);
+        ASSERT_TRUE(std::holds_alternative<NetshRefusal>(request));
+        EXPECT_EQ(std::get<NetshRefusal>(request).reason, "the key on standard input did not end in time");
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // Every store operation runs in a process of its own (cryptoreg_probe), as each run
 // of the program asks the keyring once.
 #include "store/LegacyValueCipher.h"
+#include "store/ValueSealer.h"
 
 #include <gtest/gtest.h>
 
@@ -108,6 +109,14 @@ public:
         WaitForSecretService(false);
     }
 
+    // Locks the login keyring, as a screen lock or a timeout would. No prompter can
+    // run on this bus, so an unlock the store asks for is refused.
+    void LockKeyring() {
+        Run("dbus-send", {"--session", "--print-reply", "--dest=org.freedesktop.secrets",
+                          "/org/freedesktop/secrets", "org.freedesktop.Secret.Service.Lock",
+                          "array:objpath:/org/freedesktop/secrets/collection/login"});
+    }
+
     void StartSilentService() {
         m_silent.setProcessEnvironment(m_environment);
         // The system interpreter, which has the distribution's D-Bus module.
@@ -189,6 +198,80 @@ QByteArray FileBytes(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The store's file as anyone who can write it sees it: the salt is there, and the key
+// string is public, so values sealed with the key string alone, or in the earlier
+// form, can be made for any SSID.
+class CValueFile {
+public:
+    explicit CValueFile(const CUserSession& session) {
+        EXPECT_GE(sodium_init(), 0);
+        EXPECT_EQ(sqlite3_open(session.Database().toUtf8().constData(), &m_database), SQLITE_OK);
+        EXPECT_EQ(sqlite3_busy_timeout(m_database, 10000), SQLITE_OK);
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(m_database, "SELECT salt FROM salt", -1, &statement, nullptr);
+        if (sqlite3_step(statement) == SQLITE_ROW) {
+            const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(statement, 0));
+            m_salt.assign(bytes, bytes + sqlite3_column_bytes(statement, 0));
+        }
+        sqlite3_finalize(statement);
+        EXPECT_EQ(m_salt.size(), CValueSealer::kSaltBytes);
+    }
+    ~CValueFile() { sqlite3_close(m_database); }
+    CValueFile(const CValueFile&) = delete;
+    CValueFile& operator=(const CValueFile&) = delete;
+
+    // The name of the one keyring value in the file.
+    std::vector<unsigned char> KeyringRowName() {
+        std::vector<unsigned char> name;
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(m_database, "SELECT name FROM sealed WHERE substr(value, 1, 1) = X'03'", -1,
+                           &statement, nullptr);
+        if (sqlite3_step(statement) == SQLITE_ROW) {
+            const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(statement, 0));
+            name.assign(bytes, bytes + sqlite3_column_bytes(statement, 0));
+        }
+        EXPECT_EQ(sqlite3_step(statement), SQLITE_DONE) << "more than one keyring value";
+        sqlite3_finalize(statement);
+        return name;
+    }
+
+    // Sealed with the key string, in the row the key string names for the SSID, or in
+    // another row given.
+    void PlantKeyStringValue(const std::string& ssid, const std::string& value,
+                             std::vector<unsigned char> row = {}) {
+        const CValueSealer sealer(StoreKeys{"Pivot_Gate", nullptr}, m_salt);
+        const std::vector<unsigned char> name = sealer.NameOf(ssid);
+        const std::vector<unsigned char> sealed = sealer.Seal(name, value).value();
+        Insert("INSERT OR REPLACE INTO sealed(name, value) VALUES (?, ?)",
+               {row.empty() ? name : row, sealed});
+    }
+
+    void PlantLegacyValue(const std::string& ssid, const std::string& value) {
+        ASSERT_EQ(sqlite3_exec(m_database,
+                               "CREATE TABLE IF NOT EXISTS value(name BLOB PRIMARY KEY, nonce BLOB NOT NULL, "
+                               "cipher BLOB NOT NULL) WITHOUT ROWID",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        const CLegacyValueCipher::Sealed sealed = CLegacyValueCipher("Pivot_Gate", m_salt).Seal(ssid, value);
+        Insert("INSERT OR REPLACE INTO value(name, nonce, cipher) VALUES (?, ?, ?)",
+               {std::vector<unsigned char>(ssid.begin(), ssid.end()), sealed.nonce, sealed.cipherText});
+    }
+
+private:
+    void Insert(const char* sql, const std::vector<std::vector<unsigned char>>& blobs) {
+        sqlite3_stmt* statement = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(m_database, sql, -1, &statement, nullptr), SQLITE_OK);
+        for (size_t i = 0; i < blobs.size(); ++i)
+            sqlite3_bind_blob(statement, static_cast<int>(i + 1), blobs[i].data(),
+                              static_cast<int>(blobs[i].size()), SQLITE_TRANSIENT);
+        EXPECT_EQ(sqlite3_step(statement), SQLITE_DONE) << sqlite3_errmsg(m_database);
+        sqlite3_finalize(statement);
+    }
+
+    sqlite3* m_database = nullptr;
+    std::vector<unsigned char> m_salt;
+};
+
 // What the file shows to anyone who reads it: the sizes of the values, their format
 // bytes, and whether any SSID or password appears anywhere in it.
 void ExpectNothingGivenAway(const CUserSession& session, const QList<QByteArray>& secrets, int values,
@@ -259,8 +342,8 @@ TEST(CryptoRegKeyring, DeletedKeyringSecretReadsAsNoneAndTheNextWriteWorks) {
 }
 
 // Without a Secret Service the key string alone serves, and the log says so. Once a
-// keyring answers, the next write of a value moves it under the keyring's secret; a
-// value written while the keyring is away again is the newer one and wins.
+// keyring answers, the write that makes its secret moves every value under it at once,
+// also those of SSIDs not written then.
 TEST(CryptoRegKeyring, WithoutAKeyringTheKeyStringServesUntilTheKeyringTakesOver) {
     struct Case {
         const char* what;
@@ -273,22 +356,115 @@ TEST(CryptoRegKeyring, WithoutAKeyringTheKeyStringServesUntilTheKeyringTakesOver
         const ProbeResult write = session.Probe({"write", "Home", "written without keyring"});
         EXPECT_EQ(write.exitCode, 0);
         EXPECT_EQ(write.log.count(kNoKeyringMessage), 1) << write.log.toStdString();
+        ASSERT_TRUE(session.Write("Work", "work without keyring"));
         EXPECT_EQ(session.Read("Home"), "written without keyring");
-        ExpectNothingGivenAway(session, {"Home", "written without"}, 1, "02");
+        ExpectNothingGivenAway(session, {"Home", "Work", "written without", "work without"}, 2, "02");
         if (c.bus == CUserSession::Bus::None)
             continue;
 
         session.StartKeyring();
+        // A keyring without a secret for the folder changes nothing until a write.
         EXPECT_EQ(session.Read("Home"), "written without keyring");
-        ASSERT_TRUE(session.Write("Home", "written with keyring"));
-        EXPECT_EQ(session.Read("Home"), "written with keyring");
-        ExpectNothingGivenAway(session, {"Home"}, 1, "03");
+        const ProbeResult takeOver = session.Probe({"write", "Home", "written with keyring"});
+        EXPECT_EQ(takeOver.exitCode, 0);
+        EXPECT_FALSE(takeOver.log.contains("ERROR")) << takeOver.log.toStdString();
+        EXPECT_EQ(session.Probe({"read-each", "Home", "Work"}).output,
+                  "written with keyring\nwork without keyring\n");
+        ExpectNothingGivenAway(session, {"Home", "Work", "work without"}, 2, "03");
+        // The value moved without its SSID being saved again is replaced by the next save.
+        ASSERT_TRUE(session.Write("Work", "work with keyring"));
+        EXPECT_EQ(session.Read("Work"), "work with keyring");
+        ExpectNothingGivenAway(session, {"Home", "Work"}, 2, "03");
+    }
+}
 
-        session.StopKeyring();
-        EXPECT_EQ(session.Read("Home"), "<none>"); // never the older value, never garbage
-        ASSERT_TRUE(session.Write("Home", "written while the keyring was away"));
+// A folder whose secret is in the keyring never falls back to the key string: with the
+// keyring locked or not running, a save fails with an Error entry and leaves the file
+// as it is, and a recall finds nothing, not even a value sealed otherwise put there.
+TEST(CryptoRegKeyring, KeyringLockedOrGoneOnALaterRunFailsTheSave) {
+    struct Case {
+        const char* what;
+        void (*takeAway)(CUserSession&);
+        const char* reason;
+    } cases[] = {
+        {"keyring not running", [](CUserSession& session) { session.StopKeyring(); }, "no Secret Service"},
+        {"keyring locked", [](CUserSession& session) { session.LockKeyring(); }, "locked"},
+        // A file of the version before the mark: its keyring values tell.
+        {"keyring not running, file without the mark",
+         [](CUserSession& session) {
+             session.StopKeyring();
+             session.Sql("DROP TABLE keyring");
+         },
+         "no Secret Service"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CUserSession session(CUserSession::Bus::Private);
         session.StartKeyring();
-        EXPECT_EQ(session.Read("Home"), "written while the keyring was away");
+        ASSERT_TRUE(session.Write("Home", "guarded"));
+        c.takeAway(session);
+        CValueFile(session).PlantKeyStringValue("Home", "planted-psk-666");
+        const QByteArray before = FileBytes(session.Database());
+
+        const ProbeResult write = session.Probe({"write", "Home", "saved while away"});
+        EXPECT_EQ(write.exitCode, 2);
+        EXPECT_TRUE(write.log.contains("ERROR The password store \"" + session.Folder().toUtf8() +
+                                       "\" keeps its passwords with a secret in the desktop keyring"))
+            << write.log.toStdString();
+        EXPECT_TRUE(write.log.contains(c.reason)) << write.log.toStdString();
+        EXPECT_EQ(FileBytes(session.Database()), before);
+        EXPECT_EQ(session.Read("Home"), "<none>");
+        EXPECT_EQ(session.Read("Other"), "<none>");
+    }
+}
+
+// Whoever can write the file can seal a value with the key string (public, and the
+// salt is in the file) or in the earlier form. Once the keyring guards the folder,
+// such a value never wins, is never moved under the keyring by a later save, and is
+// reported once per run.
+TEST(CryptoRegKeyring, PlantedValuesNeverCountWhereTheKeyringGuards) {
+    struct Case {
+        const char* what;
+        void (*plant)(CValueFile&);
+        const char* homeNet; // what HomeNet then reads as
+    } cases[] = {
+        {"key-string value for a saved SSID",
+         [](CValueFile& file) { file.PlantKeyStringValue("HomeNet", "attacker-psk-666"); }, "genuine-psk"},
+        {"key-string value for an SSID never saved",
+         [](CValueFile& file) { file.PlantKeyStringValue("Lobby", "attacker-psk-666"); }, "genuine-psk"},
+        {"key-string value in the keyring value's row",
+         [](CValueFile& file) {
+             file.PlantKeyStringValue("HomeNet", "attacker-psk-666", file.KeyringRowName());
+         },
+         "<none>"},
+        {"earlier form for a saved SSID",
+         [](CValueFile& file) { file.PlantLegacyValue("HomeNet", "attacker-psk-666"); }, "genuine-psk"},
+        {"earlier form for an SSID never saved",
+         [](CValueFile& file) { file.PlantLegacyValue("Lobby", "attacker-psk-666"); }, "genuine-psk"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CUserSession session(CUserSession::Bus::Private);
+        session.StartKeyring();
+        ASSERT_TRUE(session.Write("HomeNet", "genuine-psk"));
+        {
+            CValueFile file(session);
+            c.plant(file);
+        }
+        // One run recalling as the user types: the planted value is reported once.
+        const ProbeResult read = session.Probe({"read-each", "HomeNet", "Lobby", "HomeNet", "Lobby"});
+        EXPECT_EQ(read.output, QByteArray(c.homeNet) + "\n<none>\n" + c.homeNet + "\n<none>\n");
+        EXPECT_EQ(read.log.count("ERROR "), 1) << read.log.toStdString();
+        EXPECT_TRUE(read.log.contains("not sealed with its secret in the desktop keyring; they are ignored"))
+            << read.log.toStdString();
+        EXPECT_FALSE(read.log.contains("attacker"));
+        // Saving another network moves nothing planted under the keyring.
+        ASSERT_TRUE(session.Write("Cafe", "cafe-psk"));
+        EXPECT_EQ(session.Probe({"read-each", "HomeNet", "Lobby", "Cafe"}).output,
+                  QByteArray(c.homeNet) + "\n<none>\ncafe-psk\n");
+        // Saving the SSID itself gives it its own value again.
+        ASSERT_TRUE(session.Write("HomeNet", "genuine-psk-2"));
+        EXPECT_EQ(session.Read("HomeNet"), "genuine-psk-2");
     }
 }
 

@@ -319,20 +319,59 @@ TEST_F(CryptoRegTest, ValuesThatDoNotDecipherReadAsNone) {
         EXPECT_EQ(Read(name), "<none>") << name;
 }
 
-TEST_F(CryptoRegTest, CorruptDatabaseIsLeftUntouched) {
-    const QByteArray garbage = QByteArray("this is not a database\n").repeated(200);
-    ASSERT_TRUE(QDir().mkpath(Folder()));
-    {
-        QFile file(Database());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(garbage);
+// A file that is not a sound database, whole or cut short, is never repaired or
+// replaced: every save fails, and the log says why once in the run, however often
+// the user recalls or saves.
+TEST_F(CryptoRegTest, DamagedDatabaseIsLoggedOnceAndLeftUntouched) {
+    struct Case {
+        const char* what;
+        std::function<void(QFile&)> damage; // applied to a sound store of 40 values
+    } cases[] = {
+        {"not a database",
+         [](QFile& file) {
+             file.resize(0);
+             file.write(QByteArray("this is not a database\n").repeated(200));
+         }},
+        {"cut within its header", [](QFile& file) { file.resize(60); }},
+        {"cut to half", [](QFile& file) { file.resize(file.size() / 2); }},
+        {"a page overwritten",
+         [](QFile& file) {
+             file.seek(4096 + 8);
+             file.write(QByteArray(600, '\xa5'));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A folder of its own per case: the log speaks once per file and run.
+        const QString home = m_home.filePath(c.what);
+        ASSERT_TRUE(QDir().mkpath(home));
+        setenv("XDG_CONFIG_HOME", home.toUtf8().constData(), 1);
+        const QString database = home + "/Tolvane/Crypto SSID List/values.sqlite";
+        for (int i = 0; i < 40; ++i)
+            ASSERT_TRUE(Write("Network " + std::to_string(i), "password " + std::to_string(i)));
+        {
+            QFile file(database);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            c.damage(file);
+        }
+        const QByteArray damaged = Contents(database);
+        g_errors.clear();
+        for (int round = 0; round < 3; ++round) {
+            Read("Network 39");
+            EXPECT_FALSE(Write("Network 39", "new password"));
+            EXPECT_FALSE(Write("Another", "another password"));
+        }
+        EXPECT_EQ(Contents(database), damaged);
+        EXPECT_EQ(QDir(QFileInfo(database).path()).entryList(QDir::Files), QStringList{"values.sqlite"});
+        ASSERT_EQ(g_errors.size(), 1u);
+        EXPECT_NE(
+            g_errors[0].find("The password store's file \"" + database.toStdString() + "\" is damaged ("),
+            std::string::npos)
+            << g_errors[0];
+        EXPECT_NE(g_errors[0].find("); it is kept as it is, and no password is saved in it\n"),
+                  std::string::npos)
+            << g_errors[0];
     }
-    EXPECT_EQ(Read("Home"), "<none>");
-    EXPECT_FALSE(Write("Home", "secret"));
-    QFile file(Database());
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), garbage);
-    EXPECT_EQ(QDir(Folder()).entryList(QDir::Files), QStringList{"values.sqlite"});
 }
 
 // A store the user may only read (its file and folder write-protected) still

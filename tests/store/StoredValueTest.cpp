@@ -41,8 +41,6 @@ TEST(DecodeStoredValue, GivesTheValueOnlyForItsKeysNameAndSizes) {
     const StoredValue plain = Sealed(keyString, "Home", std::string("pass\0word", 9));
     const StoredValue guarded = Sealed(keyring, "Home", "guarded");
     EXPECT_EQ(DecodeStoredValue(keyString, "Home", plain), std::string("pass\0word", 9));
-    // The value's own format byte picks the source: a key-string value reads with the keyring at hand too.
-    EXPECT_EQ(DecodeStoredValue(keyring, "Home", plain), std::string("pass\0word", 9));
     EXPECT_EQ(DecodeStoredValue(keyring, "Home", guarded), "guarded");
     EXPECT_EQ(DecodeStoredValue(keyString, "", Sealed(keyString, "", "")), "");
     const std::string longest(CValueSealer::kLongestValue, 'x');
@@ -63,6 +61,9 @@ TEST(DecodeStoredValue, GivesTheValueOnlyForItsKeysNameAndSizes) {
         {"other key string", {"pivot_gate", nullptr}, "Home", plain},
         {"other name", keyString, "home", plain},
         {"keyring value without the keyring", keyString, "Home", guarded},
+        // Anyone who can write the file can seal with the public key string: where the
+        // keyring's secret is at hand, such a value must not count.
+        {"key-string value with the keyring at hand", keyring, "Home", plain},
         {"keyring value, another keyring's secret", {kKey, &otherSecret}, "Home", guarded},
         {"format byte changed to key string", keyring, "Home",
          Changed(guarded, [](StoredValue& s) { s.sealed[0] = CValueSealer::kKeyStringOnly; })},

@@ -4,6 +4,8 @@
 //                                             COUNT 0 runs until killed
 //   cryptoreg_probe read NAME                 prints the value, exit 1 when there is none
 //   cryptoreg_probe write NAME VALUE          stores VALUE, exit 2 when the write fails
+//   cryptoreg_probe read-each NAME...         one line per name, as a run of the program
+//                                             recalls: the value, or <none>
 // The library's log entries go to standard error, one per line, led by INFO or ERROR.
 #include "store/CryptoReg.h"
 
@@ -45,6 +47,16 @@ int main(int argc, char** argv) {
                 return 2;
             std::printf("%ld\n", i);
             std::fflush(stdout);
+        }
+        return 0;
+    }
+    if (argc >= 3 && std::strcmp(argv[1], "read-each") == 0) {
+        for (int i = 2; i < argc; ++i) {
+            char buffer[CRYPTOREG_READ_BUFFER_SIZE] = {};
+            const int32_t handle = Open(argv[i]);
+            const int32_t found = cryptoReadRegistry(handle, buffer);
+            cryptoCloseRegistry(handle);
+            std::printf("%s\n", found ? buffer : "<none>");
         }
         return 0;
     }

@@ -65,7 +65,7 @@ TEST(WlanNmMapping, DeviceStatesBecomeInterfaceStates) {
                                               {50, 5},  {60, 7},  {70, 6},  {80, 6}, {90, 6},
                                               {100, 1}, {110, 3}, {120, 4}, {999, 0}};
     for (const auto& [nmState, state] : cases)
-        EXPECT_EQ(InterfaceStateFromNm(nmState), state) << nmState;
+        EXPECT_EQ(InterfaceStateFromNm(static_cast<nm::DeviceState>(nmState)), state) << nmState;
 }
 
 TEST(WlanNmMapping, AccessPointFlagsBecomeSecurity) {

@@ -191,3 +191,28 @@ void CEditFlat::OnStyleChanging(bool oldLeftScrollBar, bool newLeftScrollBar) {
     }
     UpdateTextMargins();
 }
+
+QVariant CEditFlat::inputMethodQuery(Qt::InputMethodQuery query) const {
+    // The line edit would hand an input method its whole text as the text around the
+    // cursor, masked or not, in the clear: on Wayland to the compositor over its
+    // socket, with X11 input methods over the session bus. A masked field (a Wi-Fi
+    // key) has no use for an input method at all.
+    if (echoMode() != QLineEdit::Normal) {
+        switch (query) {
+        case Qt::ImEnabled:
+            return false;
+        case Qt::ImSurroundingText:
+        case Qt::ImCurrentSelection:
+        case Qt::ImTextBeforeCursor:
+        case Qt::ImTextAfterCursor:
+            return QString();
+        case Qt::ImCursorPosition:
+        case Qt::ImAnchorPosition:
+        case Qt::ImAbsolutePosition:
+            return 0;
+        default:
+            break;
+        }
+    }
+    return QLineEdit::inputMethodQuery(query);
+}

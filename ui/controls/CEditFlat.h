@@ -36,6 +36,9 @@ public:
     int LeftScrollWidth() const { return m_cxLeftScroll; }
     int RightScrollWidth() const { return m_cxRightScroll; }
 
+    // A field that masks its text tells an input method nothing of it.
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

@@ -1,5 +1,6 @@
 #include "TolvaneDlg.h"
 
+#include "base/Wipe.h"
 #include "res/dialogs/DialogTemplate.h"
 #include "res/main/MainResources.h"
 #include "res/templates/MainWindowTemplate.h"
@@ -7,11 +8,14 @@
 #include "ui/controls/FaceFonts.h"
 #include "ui/dialogs/AboutBox.h"
 #include "ui/dialogs/MsgDlg.h"
+#include "ui/dialogs/RestartInputCheck.h"
 #include "ui/dialogs/UserInputShutter.h"
 #include "ui/dialogs/WindowRegion.h"
 #include "ui/picker/CComboListCtrlExt.h"
 #include "ui/picker/DropListLayout.h"
+#include "wlan/WlanApi.h"
 #include "wlan/WlanInventory.h"
+#include "wlan/WlanReasonCodes.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -19,17 +23,23 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QShortcut>
 #include <QTimer>
 #include <QWindow>
 
+#include <cstdlib>
+
 namespace {
 
 using namespace MainWindowTemplate;
 
 constexpr int kIdCancel = 2;
+// The picker's "Security" and "Auth Algorithm" columns.
+constexpr int kSecurityColumn = 3;
+constexpr int kAuthColumn = 4;
 const QColor kSkinBlue(175, 199, 223);
 const QColor kTitleText(0, 0, 255);
 
@@ -42,6 +52,30 @@ const Control& TemplateControl(ControlId id) {
     Q_UNREACHABLE();
 }
 
+// Whether a network's block of log lines names a saved profile: its "Profile Name"
+// line has a name after the colon.
+bool HasProfileName(const std::string& details) {
+    static const std::string kLine = "  Profile Name[";
+    const size_t at = details.find(kLine);
+    if (at == std::string::npos)
+        return false;
+    const size_t colon = details.find("]: ", at);
+    const size_t end = details.find('\n', at);
+    return colon != std::string::npos && colon + 3 < end && end != std::string::npos;
+}
+
+// The reason code of a network's "Not connectable" line; 0 when it is connectable.
+uint32_t NotConnectableReason(const std::string& details) {
+    static const std::string kLine = "Not connectable WLAN_REASON_CODE value[";
+    const size_t at = details.find(kLine);
+    if (at == std::string::npos)
+        return 0;
+    const size_t colon = details.find("]: ", at);
+    if (colon == std::string::npos)
+        return 0;
+    return static_cast<uint32_t>(std::strtoul(details.c_str() + colon + 3, nullptr, 10));
+}
+
 // Point sizes are meant for the screen's logical resolution, as the platform sizes
 // a font for the window's drawing context.
 int PixelHeightForPoints(const QWidget& widget, int tenthsOfAPoint) {
@@ -50,8 +84,30 @@ int PixelHeightForPoints(const QWidget& widget, int tenthsOfAPoint) {
 
 } // namespace
 
+QString CTolvaneDlg::WrappableText(const QString& text) {
+    // A box wraps its text at spaces (and between Japanese characters) but never
+    // inside a long run of other characters: a pasted 200-character SSID made a box
+    // wider than the screen, its end cut off. A zero-width space every few characters
+    // of such a run lets it wrap there too, and shows nothing.
+    constexpr int kRunBeforeBreak = 16;
+    QString wrappable;
+    wrappable.reserve(text.size() + text.size() / kRunBeforeBreak);
+    int run = 0;
+    for (const QChar c : text) {
+        if (run >= kRunBeforeBreak && !c.isLowSurrogate()) {
+            wrappable += QChar(0x200B);
+            run = 0;
+        }
+        wrappable += c;
+        // Japanese text may break between any two of its characters already.
+        const bool breaksAnyway = c.isSpace() || c.unicode() >= 0x2E80;
+        run = breaksAnyway ? 0 : run + 1;
+    }
+    return wrappable;
+}
+
 void CTolvaneDlg::RunMessageBox(QMessageBox::Icon icon, const QString& caption, const QString& text) {
-    QMessageBox box(icon, caption, text, QMessageBox::Ok, this);
+    QMessageBox box(icon, caption, WrappableText(text), QMessageBox::Ok, this);
     // Ctrl+C copies what the box says, so a user can pass a result or an error on.
     QShortcut copy(QKeySequence::Copy, &box);
     connect(&copy, &QShortcut::activated, &box, [&] {
@@ -65,6 +121,9 @@ CTolvaneDlg::CTolvaneDlg(QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::FramelessWindowHint), m_aboutButton(this), m_closeButton(this),
       m_minimizeButton(this), m_mailLink(this), m_homeLink(this), m_ssidPicker(this), m_restartButton(this),
       m_progress(this), m_passwordEdit(this), m_titleLabel(this), m_ssidLabel(this), m_passwordLabel(this) {
+    // The window has no caption bar, but window managers, taskbars and screen
+    // readers name it by its title.
+    setWindowTitle(kProgramName);
     m_hIcon = MainResources::ProgramIcon();
     // The drop-down list is created first so that binding the picker can create its window.
     m_pPickerList = std::make_unique<CComboListCtrlExt>();
@@ -110,11 +169,46 @@ void CTolvaneDlg::PlaceOnScreen() {
     // A frameless window left for the window manager to place may be moved without
     // Qt hearing of it, and the drop-down and the dialogs are placed from where Qt
     // believes the window is. An explicit position is one both agree on.
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(0, 0), size());
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(PlacedWithin(QRect(QPoint(0, 0), size()), screen->availableGeometry()).topLeft());
+}
+
+QRect CTolvaneDlg::PlacedWithin(QRect window, const QRect& area) {
+    // Centred, but never beyond the area's edges (a panel, the screen's end): with a
+    // large scale factor the centred window began left of the screen and its About
+    // and close buttons could not be reached. A window larger than the area starts
+    // at its top-left corner, where the title and the fields begin; a drag on its
+    // background brings the rest into view.
+    window.moveCenter(area.center());
+    window.moveLeft(qMax(area.left(), qMin(window.left(), area.right() + 1 - window.width())));
+    window.moveTop(qMax(area.top(), qMin(window.top(), area.bottom() + 1 - window.height())));
+    return window;
+}
+
+void CTolvaneDlg::mousePressEvent(QMouseEvent* event) {
+    // A press here is on the window's own background (the controls take theirs):
+    // it moves the window, which has no caption bar to be dragged by.
+    if (event->button() != Qt::LeftButton) {
+        QDialog::mousePressEvent(event);
+        return;
     }
+    event->accept();
+    // The window manager moves it where it can (as by a caption bar, snapping and
+    // all); elsewhere the window follows the pointer itself.
+    if (windowHandle() && windowHandle()->startSystemMove())
+        return;
+    m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
+}
+
+void CTolvaneDlg::mouseMoveEvent(QMouseEvent* event) {
+    if (m_dragOffset && (event->buttons() & Qt::LeftButton))
+        move(event->globalPosition().toPoint() - *m_dragOffset);
+    QDialog::mouseMoveEvent(event);
+}
+
+void CTolvaneDlg::mouseReleaseEvent(QMouseEvent* event) {
+    m_dragOffset.reset();
+    QDialog::mouseReleaseEvent(event);
 }
 
 bool CTolvaneDlg::OnInitDialog() {
@@ -126,6 +220,9 @@ bool CTolvaneDlg::OnInitDialog() {
     m_starting = true;
     const CUserInputShutter shutter(*this);
     const bool surveyed = TakeWlanInventory();
+    DescribePickerRows();
+    if (surveyed)
+        TellWhatKeepsWifiAway();
     if (surveyed)
         MakeFirstSelection();
     m_starting = false;
@@ -214,6 +311,44 @@ void CTolvaneDlg::DoDataExchange() {
     qApp->installEventFilter(this);
 }
 
+void CTolvaneDlg::NameControls() {
+    // What a screen reader says of each control, in the window's own words. The
+    // labels are tied to their fields, so a field is also announced with its label.
+    setAccessibleDescription(QStringLiteral("Wi-Fiを再起動して、選んだネットワークにつなぎ直します。"));
+    m_ssidLabel.setBuddy(&m_ssidPicker);
+    m_passwordLabel.setBuddy(&m_passwordEdit);
+    m_ssidPicker.setAccessibleName(QStringLiteral("再起動するWiFiのSSID"));
+    m_ssidPicker.setAccessibleDescription(
+        QStringLiteral("一覧から選ぶか、SSIDを入力します。下矢印キーかF4キーで一覧を開きます。"));
+    m_ssidPicker.lineEdit()->setAccessibleName(QStringLiteral("SSID"));
+    m_passwordEdit.setAccessibleName(QStringLiteral("パスワード"));
+    m_passwordEdit.setAccessibleDescription(QStringLiteral("選んだネットワークのパスワードです。"));
+    m_restartButton.setAccessibleDescription(QStringLiteral("確認のあと、Wi-Fiを再起動します。"));
+    m_progress.setAccessibleName(QStringLiteral("再起動の進み具合"));
+    m_aboutButton.setAccessibleName(QStringLiteral("バージョン情報"));
+    m_minimizeButton.setAccessibleName(QStringLiteral("最小化"));
+    m_closeButton.setAccessibleName(QStringLiteral("閉じる"));
+    m_mailLink.setAccessibleDescription(QStringLiteral("メールを書きます。"));
+    m_homeLink.setAccessibleDescription(QStringLiteral("ホームページを開きます。"));
+    m_pPickerList->setAccessibleName(QStringLiteral("見えているネットワークの一覧"));
+}
+
+void CTolvaneDlg::DescribePickerRows() {
+    // An SSID usually has two rows, one for its saved profile and one as seen in the
+    // air, with the same texts: the description tells them apart. The rows follow the
+    // survey's records that have an SSID, in order; a record of a saved profile names it.
+    int row = 0;
+    for (const std::vector<NetworkRecord>& networks : m_networkLists) {
+        for (const NetworkRecord& network : networks) {
+            if (network.ssid.empty())
+                continue;
+            m_pPickerList->SetItemDescription(row++, HasProfileName(network.details)
+                                                         ? QStringLiteral("保存されたプロファイル")
+                                                         : QStringLiteral("電波で見つかったネットワーク"));
+        }
+    }
+}
+
 void CTolvaneDlg::SetUpWindow() {
     if (m_hWindowRegion)
         setMask(*m_hWindowRegion);
@@ -226,6 +361,7 @@ void CTolvaneDlg::SetUpWindow() {
     setWindowIcon(m_hIcon);
 
     ConfigureDropList(*m_pPickerList);
+    NameControls();
 
     const QColor transparent = MainResources::kTransparentColour;
     m_aboutButton.SetBitmaps(QImage(MainResources::kAboutBitmap), transparent);
@@ -266,10 +402,41 @@ void CTolvaneDlg::MakeFirstSelection() {
 }
 
 void CTolvaneDlg::OnBnClickedRestart() {
+    if (m_restart->IsRunning())
+        return;
+    if (const std::optional<QString> problem = RestartInputProblem()) {
+        // Nothing runs, and the SSID and password stay as typed for the user to mend.
+        ShowWarning(problem->toStdString(), CRestartController::kAttemptedCaption);
+        return;
+    }
     // The restart's waits keep the window painting; input meant for it meanwhile is
     // dropped (the confirmation and the final box, windows of their own, keep theirs).
     const CUserInputShutter shutter(*this);
     m_restart->OnBnClickedRestart();
+}
+
+NetworkSecurity CTolvaneDlg::ChosenNetworkSecurity(const QByteArray& ssid) const {
+    // The profile row and the in-the-air row of one SSID normally agree; where the
+    // rows of an SSID disagree the key is left to the restart to judge.
+    std::optional<NetworkSecurity> found;
+    for (int row = 0; row < m_pPickerList->GetItemCount(); ++row) {
+        if (m_pPickerList->GetItemSsid(row) != ssid)
+            continue;
+        const NetworkSecurity security = SecurityOfRow(m_pPickerList->GetItemText(row, kSecurityColumn),
+                                                       m_pPickerList->GetItemText(row, kAuthColumn));
+        if (found && *found != security)
+            return NetworkSecurity::Unknown;
+        found = security;
+    }
+    return found.value_or(NetworkSecurity::Unknown);
+}
+
+std::optional<QString> CTolvaneDlg::RestartInputProblem() const {
+    const QByteArray ssid = m_ssidPicker.SsidBytes();
+    std::string key = PasswordText();
+    std::optional<QString> problem = ::RestartInputProblem(ssid, key, ChosenNetworkSecurity(ssid));
+    WipeString(key);
+    return problem;
 }
 
 void CTolvaneDlg::RaiseFromAnotherStart() {
@@ -284,7 +451,9 @@ void CTolvaneDlg::OnCbnSelchangeSsid() {
 }
 
 void CTolvaneDlg::SetTitleText(const std::string& text) {
-    m_titleLabel.setText(QString::fromStdString(text));
+    const QString description = QString::fromStdString(text);
+    m_titleLabel.setText(description);
+    setWindowTitle(description.isEmpty() ? kProgramName : kProgramName + QStringLiteral(" - ") + description);
 }
 
 void CTolvaneDlg::InsertPickerItem(int row, const std::string& text) {
@@ -300,7 +469,38 @@ void CTolvaneDlg::SetPickerItemSsid(int row, const std::string& ssid) {
 }
 
 void CTolvaneDlg::ShowWlanErrorBox(const std::string& text) {
-    RunMessageBox(QMessageBox::NoIcon, QStringLiteral("WLAN error"), QString::fromStdString(text));
+    QString shown = QString::fromStdString(text);
+    // The service's error number is the platform's; the user is told in their terms
+    // what it means here: no NetworkManager answers on the system bus.
+    const std::string notRunning =
+        "WlanOpenHandle failed with error: " + std::to_string(kWlanErrorServiceNotActive);
+    if (text.rfind(notRunning, 0) == 0 &&
+        text.find_first_not_of('\n', notRunning.size()) == std::string::npos)
+        shown =
+            shown.trimmed() + QStringLiteral("\n\nNetworkManagerが動いていません。Wi-Fiの一覧を読めないため、"
+                                             "再起動もできません。NetworkManagerを起動してから、"
+                                             "もう一度お試しください。");
+    RunMessageBox(QMessageBox::NoIcon, QStringLiteral("WLAN error"), shown);
+}
+
+void CTolvaneDlg::TellWhatKeepsWifiAway() {
+    // The title line says so when there is nothing to restart onto: no Wi-Fi
+    // interface at all, or the radio switched off (every network seen is then not
+    // connectable for that reason).
+    if (m_networkLists.empty()) {
+        m_titleLabel.setText(QStringLiteral("Wi-Fiのインターフェイスが見つかりません"));
+        return;
+    }
+    bool seen = false;
+    for (const std::vector<NetworkRecord>& networks : m_networkLists) {
+        for (const NetworkRecord& network : networks) {
+            if (NotConnectableReason(network.details) != kWlanReasonRadioOff)
+                return;
+            seen = true;
+        }
+    }
+    if (seen)
+        m_titleLabel.setText(m_titleLabel.text() + QStringLiteral("：Wi-Fiがオフになっています"));
 }
 
 std::string CTolvaneDlg::SsidText() const {

@@ -4,6 +4,7 @@
 #include "ui/controls/CColorStatic.h"
 #include "ui/controls/CEditFlat.h"
 #include "ui/controls/CXPButton.h"
+#include "ui/dialogs/RestartInputCheck.h"
 #include "ui/kits/CButtonST.h"
 #include "ui/kits/CHyperLink.h"
 #include "ui/picker/CListComboBox.h"
@@ -40,6 +41,7 @@ public:
     // Another start of the program asked for this window: bring it to the front.
     void RaiseFromAnotherStart();
 
+    static inline const QString kProgramName = QStringLiteral("Tolvane");
     static inline const QString kHomePage = QStringLiteral("https://tolvane.example.org/");
     static inline const QString kMailAddress = QStringLiteral("mailto:support@tolvane.example.org");
 
@@ -76,12 +78,27 @@ protected:
     virtual bool OnInitDialog();
     void DoDataExchange();
     void SetUpWindow();
+    // Accessible names and descriptions, labels tied to their fields.
+    void NameControls();
+    // Tells the picker rows of one SSID apart for a screen reader.
+    void DescribePickerRows();
     // Returns false when the WLAN service could not be surveyed at all.
     bool TakeWlanInventory();
     void MakeFirstSelection();
+    // Says in the title line what keeps Wi-Fi away: no interface, the radio off.
+    void TellWhatKeepsWifiAway();
     void PlaceOnScreen();
+    // Where the window goes in the screen's available area.
+    static QRect PlacedWithin(QRect window, const QRect& area);
     void ReleaseFocusBeforeDisabling(QWidget& control);
-    // A message box owned by the window with an OK button, run modally.
+    // Why a restart with the picker's SSID and the password field's key cannot work;
+    // none when it may run.
+    std::optional<QString> RestartInputProblem() const;
+    NetworkSecurity ChosenNetworkSecurity(const QByteArray& ssid) const;
+    // The text with a break allowed in every long run of characters without spaces.
+    static QString WrappableText(const QString& text);
+    // A message box owned by the window with an OK button, run modally; its text
+    // wraps within the screen.
     void RunMessageBox(QMessageBox::Icon icon, const QString& caption, const QString& text);
     // Shows the window and returns once it is painted (or after kExposeWaitMs).
     void ShowAtOnce();
@@ -93,6 +110,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
 
@@ -124,4 +144,6 @@ protected:
     bool m_bFocusReleasedForRun = false; // a run's disabling took the focus from a control
     // From the window's showing until the first selection is done.
     bool m_starting = false;
+    // Where the pointer holds the window while it is dragged by the program itself.
+    std::optional<QPoint> m_dragOffset;
 };

@@ -4,9 +4,13 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+
+#include <algorithm>
+#include <iterator>
 
 namespace {
 constexpr int kHoverTimer = 1;
@@ -220,11 +224,47 @@ void CCJFlatComboBox::OnKillFocus() {
     DrawFlatFrame(FlatNormal, m_clrFace, m_clrFace);
 }
 
+void CCJFlatComboBox::NoteEditInput(QEvent* event) {
+    if (event->type() == QEvent::InputMethod) {
+        // Seen before the field applies it: a pre-edit that replaces a selection
+        // edits the text, and that edit must already count as composing.
+        m_bComposing = !static_cast<QInputMethodEvent*>(event)->preeditString().isEmpty();
+        if (m_bComposing)
+            m_bDeleting = false;
+        return;
+    }
+    if (event->type() != QEvent::KeyPress)
+        return;
+    const QKeyEvent& key = *static_cast<QKeyEvent*>(event);
+    static const QKeySequence::StandardKey kDeletions[] = {QKeySequence::Cut,
+                                                           QKeySequence::Delete,
+                                                           QKeySequence::Backspace,
+                                                           QKeySequence::DeleteEndOfWord,
+                                                           QKeySequence::DeleteStartOfWord,
+                                                           QKeySequence::DeleteEndOfLine,
+                                                           QKeySequence::DeleteCompleteLine};
+    const bool deletes =
+        key.key() == Qt::Key_Backspace || key.key() == Qt::Key_Delete ||
+        std::any_of(std::begin(kDeletions), std::end(kDeletions),
+                    [&](QKeySequence::StandardKey sequence) { return key.matches(sequence); });
+    if (deletes)
+        m_bDeleting = true;
+    else if (!key.text().isEmpty() && key.text().at(0).isPrint())
+        m_bDeleting = false;
+}
+
 void CCJFlatComboBox::OnEditUpdate() {
     if (!m_bCompleteTyping)
         return;
     QLineEdit* edit = lineEdit();
     const QString text = edit->text();
+    // No completion of an empty field, of a deletion, or under an input method's
+    // composition: each would put back text the user has just taken away or is
+    // still writing. The main window still hears of the new text.
+    if (text.isEmpty() || m_bDeleting || m_bComposing) {
+        emit cbnSelChange();
+        return;
+    }
     const int n = static_cast<int>(text.size());
     const int start = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
     const int end = edit->hasSelectedText() ? edit->selectionEnd() : edit->cursorPosition();
@@ -258,12 +298,17 @@ bool CCJFlatComboBox::PreTranslateMessage(QEvent* event) {
 bool CCJFlatComboBox::event(QEvent* event) {
     if (PreTranslateMessage(event))
         return true;
+    NoteEditInput(event);
     return QComboBox::event(event);
 }
 
 bool CCJFlatComboBox::eventFilter(QObject* watched, QEvent* event) {
     if (watched == lineEdit()) {
         switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::InputMethod:
+            NoteEditInput(event);
+            break;
         case QEvent::MouseButtonPress:
             setFocus(Qt::MouseFocusReason);
             break;

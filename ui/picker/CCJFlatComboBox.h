@@ -6,6 +6,9 @@
 
 #include <optional>
 
+class QEvent;
+class QKeyEvent;
+
 // An editable combo box with a flat look: its frame is drawn flat while the
 // pointer is away and raised while the pointer is over it or it has the focus.
 // Typed text is completed against the entries. After every edit and whenever it
@@ -66,6 +69,12 @@ protected:
     bool m_bRaised = false;
     bool m_bFocused = false;
     bool m_bCompleteTyping = true;
+    // The edit under way deletes (BackSpace, Delete, cut): it is not completed, or
+    // the deleted part would come straight back. The next typed character clears it.
+    bool m_bDeleting = false;
+    // An input method is composing text in the field (its pre-edit shows): setting
+    // the text now would throw the composition away.
+    bool m_bComposing = false;
     QColor m_clrHighlight;
     QColor m_clrShadow;
     QColor m_clrFace;
@@ -80,6 +89,9 @@ private:
     void PaintFlatFrame(QPainter& painter, const Frame& frame) const;
     void PaintFace(QPainter& painter) const;
     void PlaceEditField();
+    // Keeps m_bDeleting and m_bComposing up to date; the keys and compositions come
+    // to the combo (which hands them to its field) or to the field itself.
+    void NoteEditInput(QEvent* event);
 
     std::optional<Frame> m_requestedFrame; // a frame asked for by DrawFlatFrame, for the next paint
 };

@@ -14,7 +14,9 @@
 #include <QKeyEvent>
 #include <QScreen>
 
-CComboListCtrl::CComboListCtrl(QWidget* parent) : CSkinListCtrl(parent) {}
+CComboListCtrl::CComboListCtrl(QWidget* parent) : CSkinListCtrl(parent) {
+    connect(&m_pressWatch, &CScreenPressWatch::pressed, this, &CComboListCtrl::OnScreenPress);
+}
 
 void CComboListCtrl::CreateDropWindow(QWidget* owner, CListComboBox* combo) {
     m_pCombo = combo;
@@ -62,6 +64,20 @@ void CComboListCtrl::ShowDropList(QRect rc) {
     raise();
     activateWindow();
     setFocus(Qt::ActiveWindowFocusReason);
+    if (!CDropWindowFlags::ListIsPopup())
+        m_pressWatch.Start();
+}
+
+void CComboListCtrl::hideEvent(QHideEvent* event) {
+    m_pressWatch.Stop();
+    CSkinListCtrl::hideEvent(event);
+}
+
+void CComboListCtrl::OnScreenPress(QPoint at, bool onProgramWindow) {
+    if (!isVisible() || frameGeometry().contains(at))
+        return;
+    emit pressedElsewhere(onProgramWindow && !QGuiApplication::topLevelAt(at));
+    PostClose();
 }
 
 void CComboListCtrl::GiveFocusToCombo() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/picker/CSkinListCtrl.h"
+#include "ui/picker/ScreenPressWatch.h"
 
 #include <QPointer>
 
@@ -36,6 +37,10 @@ signals:
     // The user ended the list from inside it: the combo takes the focus (and with
     // that the list, losing it, closes).
     void focusHandedBack();
+    // A press outside the list closes it. onOtherProgram: the press was on another
+    // program's window, which the window manager is activating: the focus is the
+    // user's to place there, and the combo must not take it back.
+    void pressedElsewhere(bool onOtherProgram);
 
 protected:
     // Key handling done before the list's own: Enter and Escape hand the focus
@@ -44,6 +49,7 @@ protected:
     bool event(QEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
     void GiveFocusToCombo();
 
@@ -51,6 +57,12 @@ protected:
     void PostClose();
 
 private:
+    void OnScreenPress(QPoint at, bool onProgramWindow);
+
     QPointer<CListComboBox> m_pCombo;
+    // Watches for presses anywhere while the list shows (an unmanaged X11 window
+    // hears of no click outside it otherwise: on the desktop, most window managers
+    // move no focus).
+    CScreenPressWatch m_pressWatch;
     bool m_bCreated = false;
 };

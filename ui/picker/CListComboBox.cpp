@@ -3,8 +3,10 @@
 #include "ui/controls/SystemMetrics.h"
 #include "ui/picker/CComboListCtrl.h"
 #include "ui/picker/ItemRoles.h"
+#include "ui/picker/PickerAccessible.h"
 #include "ui/picker/PickerMessages.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCursor>
 #include <QKeyEvent>
@@ -15,9 +17,15 @@ constexpr int kHoverTimer = 1;
 constexpr int kHoverPeriodMs = 10;
 } // namespace
 
-CListComboBox::CListComboBox(QWidget* parent) : CCJFlatComboBox(parent) {}
+CListComboBox::CListComboBox(QWidget* parent) : CCJFlatComboBox(parent) {
+    static const bool installed = [] {
+        QAccessible::installFactory(&PickerAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
 
-CListComboBox::CListComboBox(CComboListCtrl* pDropList, QWidget* parent) : CCJFlatComboBox(parent) {
+CListComboBox::CListComboBox(CComboListCtrl* pDropList, QWidget* parent) : CListComboBox(parent) {
     m_pDropList = pDropList;
     PreSubclassWindow();
 }
@@ -40,12 +48,18 @@ void CListComboBox::PreSubclassWindow() {
             Qt::UniqueConnection);
     connect(m_pDropList, &CComboListCtrl::focusHandedBack, this, &CListComboBox::OnFocusHandedBack,
             Qt::UniqueConnection);
+    connect(m_pDropList, &CComboListCtrl::pressedElsewhere, this, &CListComboBox::OnPressedElsewhere,
+            Qt::UniqueConnection);
 }
 
 void CListComboBox::OnRowChosen(const QString& text, qintptr data, const QByteArray& ssid) {
     SetChosenText(text);
     SetChosenData(data);
     SetChosenSsid(ssid);
+    // The main window loads the chosen network's saved password now: a password
+    // field still showing the previous network's bullets until the focus moved on
+    // was taken for the chosen network's, and the restart then used another.
+    emit cbnSelChange();
 }
 
 void CListComboBox::OnFocusHandedBack() {
@@ -61,6 +75,7 @@ void CListComboBox::OpenDropList() {
     QRect rc;
     m_pDropList->CalcDropRect(rc);
     m_bReturnFocus = false;
+    m_bFocusLeftUs = false;
     m_closedForPress.invalidate();
     m_pDropList->ShowDropList(rc);
     m_bListOpen = m_pDropList->IsWindowCreated();
@@ -143,19 +158,27 @@ void CListComboBox::OnDropListClosed() {
     if (m_pDropList && m_pDropList->IsWindowCreated())
         m_pDropList->hide();
     m_bDroppedDown = false;
-    // The last chosen SSID comes back, replacing anything typed meanwhile.
-    if (count() >= 1)
+    // The last chosen SSID comes back, replacing anything typed meanwhile; the
+    // password field follows it at once.
+    if (count() >= 1) {
+        const bool changed = currentText() != itemText(0);
         SelectEntry(0);
+        if (changed)
+            emit cbnSelChange();
+    }
     // The focus comes back to the combo only when the user closed the list on
     // purpose, or when nothing else has it. A control the user clicked or tabbed
-    // to keeps it: what is typed there must not land in the combo.
+    // to keeps it, and so does another program the user clicked or switched to:
+    // what is typed there must not land in the combo.
     QWidget* focused = QApplication::focusWidget();
     const bool focusElsewhere = focused && focused != m_pDropList && focused->window() == window();
-    if (m_bReturnFocus || !focusElsewhere) {
+    const bool focusLeftUs = m_bFocusLeftUs || !QGuiApplication::focusWindow();
+    if (!focusLeftUs && (m_bReturnFocus || !focusElsewhere)) {
         window()->activateWindow();
         setFocus(Qt::OtherFocusReason);
     }
     m_bReturnFocus = false;
+    m_bFocusLeftUs = false;
 }
 
 bool CListComboBox::PointerOnDropButton() const {

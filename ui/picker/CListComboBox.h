@@ -73,6 +73,7 @@ private:
     // The drop-down is closing by the user's choice made in it (Enter, Escape, a
     // double-click): the combo takes the focus, and keeps it when the list closes.
     void OnFocusHandedBack();
+    void OnPressedElsewhere(bool onOtherProgram) { m_bFocusLeftUs = onOtherProgram; }
 
     void SelectEntry(int index);
     void ToggleDropList();
@@ -85,6 +86,7 @@ private:
     int m_nMinDropHeight = 150;
     bool m_bListOpen = false;    // shown by OpenDropList and not yet closed
     bool m_bReturnFocus = false; // the close gives the focus to the combo
+    bool m_bFocusLeftUs = false; // the list closes for a click on another program
     // The close that just ran was the drop-down losing the focus to the press on
     // the drop button that is still on its way: that press only closes.
     QElapsedTimer m_closedForPress;

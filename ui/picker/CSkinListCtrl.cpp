@@ -175,6 +175,15 @@ qintptr CSkinListCtrl::GetItemData(int row) const {
     return m_pModel->index(row, 0).data(kItemDataRole).value<qintptr>();
 }
 
+bool CSkinListCtrl::SetItemDescription(int row, const QString& description) {
+    bool set = true;
+    for (int column = 0; column < m_pModel->columnCount(); ++column) {
+        const QModelIndex index = m_pModel->index(row, column);
+        set = index.isValid() && m_pModel->setData(index, description, Qt::AccessibleDescriptionRole) && set;
+    }
+    return set;
+}
+
 bool CSkinListCtrl::SetItemSsid(int row, const QByteArray& ssid) {
     const QModelIndex index = m_pModel->index(row, 0);
     return index.isValid() && m_pModel->setData(index, ssid, kSsidRole);

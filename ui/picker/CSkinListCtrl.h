@@ -49,6 +49,8 @@ public:
     QString GetItemText(int row, int column) const;
     bool SetItemData(int row, qintptr data);
     qintptr GetItemData(int row) const;
+    // What a screen reader says of the row besides its cells' texts.
+    bool SetItemDescription(int row, const QString& description);
     // The row's SSID as bytes, apart from the text the row shows for them.
     bool SetItemSsid(int row, const QByteArray& ssid);
     QByteArray GetItemSsid(int row) const;

@@ -12,5 +12,7 @@ bool CDropWindowFlags::OnXWayland() {
 }
 
 Qt::WindowFlags CDropWindowFlags::List() {
-    return (ListIsPopup() ? Qt::Popup : Qt::Tool) | Qt::FramelessWindowHint;
+    if (ListIsPopup())
+        return Qt::Popup | Qt::FramelessWindowHint;
+    return Qt::Tool | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint;
 }

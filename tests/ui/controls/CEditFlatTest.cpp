@@ -201,3 +201,35 @@ TEST_F(ShownEdit, DisablingTheHoveredFieldReleasesTheCapture) {
     EXPECT_FALSE(Captured());
     EXPECT_FALSE(edit->IsHot());
 }
+
+// What an input method is told, asked the way the platform asks the focused field: a
+// masked field gives away none of its text (on Wayland the answer goes to the
+// compositor), a plain one all of it.
+TEST_F(ShownEdit, AnInputMethodLearnsNothingOfAMaskedText) {
+    const Qt::InputMethodQueries asked = Qt::ImEnabled | Qt::ImSurroundingText | Qt::ImCurrentSelection |
+                                         Qt::ImTextBeforeCursor | Qt::ImTextAfterCursor |
+                                         Qt::ImCursorPosition | Qt::ImAnchorPosition | Qt::ImAbsolutePosition;
+    edit->setFocus();
+    for (const QLineEdit::EchoMode mode :
+         {QLineEdit::Password, QLineEdit::PasswordEchoOnEdit, QLineEdit::NoEcho}) {
+        SCOPED_TRACE(mode);
+        edit->setEchoMode(mode);
+        edit->setText("s3cret key");
+        edit->setSelection(2, 5);
+        QInputMethodQueryEvent query(asked);
+        QCoreApplication::sendEvent(edit, &query);
+        EXPECT_FALSE(query.value(Qt::ImEnabled).toBool());
+        for (const Qt::InputMethodQuery text :
+             {Qt::ImSurroundingText, Qt::ImCurrentSelection, Qt::ImTextBeforeCursor, Qt::ImTextAfterCursor})
+            EXPECT_EQ(query.value(text).toString(), QString()) << text;
+        for (const Qt::InputMethodQuery position :
+             {Qt::ImCursorPosition, Qt::ImAnchorPosition, Qt::ImAbsolutePosition})
+            EXPECT_EQ(query.value(position).toInt(), 0) << position;
+    }
+    edit->setEchoMode(QLineEdit::Normal);
+    QInputMethodQueryEvent query(asked);
+    QCoreApplication::sendEvent(edit, &query);
+    EXPECT_TRUE(query.value(Qt::ImEnabled).toBool());
+    EXPECT_EQ(query.value(Qt::ImSurroundingText).toString(), "s3cret key");
+    EXPECT_EQ(query.value(Qt::ImCurrentSelection).toString(), "cret ");
+}

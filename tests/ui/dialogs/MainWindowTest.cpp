@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 namespace {
@@ -26,6 +27,7 @@ constexpr bool kWithNetworkManager = true;
 class TestableDlg : public CTolvaneDlg {
 public:
     using CTolvaneDlg::OnInitDialog;
+    using CTolvaneDlg::PlacedWithin;
 
     void ShowWlanErrorBox(const std::string& text) override { wlanErrors.push_back(text); }
     bool ConfirmRestart(const std::string& ssid) override {
@@ -33,6 +35,7 @@ public:
         return false;
     }
     void ShowInformation(const std::string& text, const std::string&) override { messages.push_back(text); }
+    void ShowWarning(const std::string& text, const std::string&) override { warnings.push_back(text); }
 
     CListComboBox& Picker() { return m_ssidPicker; }
     CComboListCtrlExt& DropList() { return *m_pPickerList; }
@@ -45,6 +48,7 @@ public:
     std::vector<std::string> wlanErrors;
     std::vector<std::string> confirmations;
     std::vector<std::string> messages;
+    std::vector<std::string> warnings;
 };
 
 class MainWindow : public ::testing::Test {
@@ -127,9 +131,11 @@ TEST_F(MainWindow, EscapeAndEnterNeverActOnTheWindow) {
     QTest::keyClick(&window.RestartButton(), Qt::Key_Enter);
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(window.confirmations.empty());
-    // Space on the focused restart button is a real press: it asks for confirmation.
+    // Space on the focused restart button is a real press: it asks for confirmation
+    // (without NetworkManager the picker is empty, and the empty SSID is refused).
     QTest::keyClick(&window.RestartButton(), Qt::Key_Space);
-    EXPECT_EQ(window.confirmations.size(), 1u);
+    EXPECT_EQ(window.confirmations.size(), kWithNetworkManager ? 1u : 0u);
+    EXPECT_EQ(window.warnings.size(), kWithNetworkManager ? 0u : 1u);
     EXPECT_TRUE(window.messages.empty()) << "Cancel must not run the restart";
 }
 
@@ -150,6 +156,100 @@ TEST_F(MainWindow, TabStopsKeepEachControlsOwnClickFocus) {
     EXPECT_FALSE(window.Picker().hasFocus());
     EXPECT_EQ(window.Password().text(), QStringLiteral("typed"));
     window.DropList().hide();
+}
+
+struct RefusalCase {
+    const char* name;
+    QString ssid;
+    QString key;
+    const char* says; // a piece of the message; null when the restart may go ahead
+};
+
+// What cannot work is refused before anything runs, in a short message; the typed
+// SSID and key stay. The default networks: Home WPA2, OldRouter WEP, CafeFree open,
+// CorpNet 802.1X.
+TEST_F(MainWindow, RefusesWhatCannotWorkBeforeAnythingRuns) {
+    if (!kWithNetworkManager)
+        GTEST_SKIP() << "the networks' security comes from NetworkManager";
+    TestableDlg& window = *m_window;
+    const RefusalCase cases[] = {
+        {"empty SSID", QString(), QStringLiteral("password1"), "SSIDが入力されていません"},
+        {"33-byte SSID", QString(33, QLatin1Char('s')), QStringLiteral("password1"), "32バイトまで"},
+        {"eleven 3-byte characters", QString(11, QChar(0x30DB)), QString(), "32バイトまで"},
+        {"WPA key too short", QStringLiteral("Home"), QStringLiteral("short"), "（WPA）"},
+        {"WPA key too long", QStringLiteral("Home"), QString(200, QLatin1Char('k')), "（WPA）"},
+        {"WPA without a key", QStringLiteral("Home"), QString(), "（WPA）"},
+        {"WEP key of 6", QStringLiteral("OldRouter"), QStringLiteral("abcdef"), "（WEP）"},
+        {"key for an open network", QStringLiteral("CafeFree"), QStringLiteral("anything"),
+         "パスワードを使いません"},
+        {"key for 802.1X", QStringLiteral("CorpNet"), QStringLiteral("password1"), "（802.1X）"},
+        {"WPA key of 8", QStringLiteral("Home"), QStringLiteral("eight888"), nullptr},
+        {"64 hexadecimal digits", QStringLiteral("Home"), QString(64, QLatin1Char('a')), nullptr},
+        {"WEP key of 13", QStringLiteral("OldRouter"), QStringLiteral("thirteen-char"), nullptr},
+        {"open network, no key", QStringLiteral("CafeFree"), QString(), nullptr},
+        {"SSID not listed: only its length counts", QStringLiteral("Elsewhere"), QStringLiteral("x"),
+         nullptr},
+        {"32-byte SSID", QString(32, QLatin1Char('s')), QStringLiteral("x"), nullptr},
+    };
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.warnings.clear();
+        window.confirmations.clear();
+        window.Picker().setEditText(c.ssid);
+        window.Password().setText(c.key);
+        window.OnBnClickedRestart();
+        if (c.says) {
+            ASSERT_EQ(window.warnings.size(), 1u);
+            EXPECT_NE(window.warnings[0].find(c.says), std::string::npos) << window.warnings[0];
+            EXPECT_TRUE(window.confirmations.empty());
+        } else {
+            EXPECT_TRUE(window.warnings.empty()) << (window.warnings.empty() ? "" : window.warnings[0]);
+            EXPECT_EQ(window.confirmations.size(), 1u); // confirmation declined: nothing runs
+        }
+        EXPECT_EQ(window.Picker().currentText(), c.ssid);
+        EXPECT_EQ(window.Password().text(), c.key);
+    }
+}
+
+// A box's text wraps within the screen, even one long run without spaces.
+TEST_F(MainWindow, MessageBoxesWrapLongTextWithinTheScreen) {
+    TestableDlg& window = *m_window;
+    const QString longRun(300, QLatin1Char('W'));
+    int width = 0;
+    QTimer poll; // the box runs its own loop: looked at and closed from inside it
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box || box == &window)
+            return;
+        width = box->frameGeometry().width();
+        box->close();
+    });
+    poll.start(10);
+    window.CTolvaneDlg::ShowWarning(("「" + longRun + "」に接続できませんでした。").toStdString(),
+                                    "Wi-Fi再起動");
+    ASSERT_GT(width, 0);
+    EXPECT_LE(width, window.screen()->availableGeometry().width());
+}
+
+// The window starts centred in the screen's available area, never beyond its edges;
+// one larger than the area starts at its top-left corner.
+TEST(MainWindowPlacement, CentredWithinTheAvailableArea) {
+    const struct {
+        const char* name;
+        QRect area;
+        QSize window;
+        QPoint expected;
+    } cases[] = {
+        {"fits", QRect(0, 0, 1024, 768), QSize(568, 278), QPoint(228, 245)},
+        {"panel at the top", QRect(0, 30, 1024, 738), QSize(568, 278), QPoint(228, 260)},
+        {"scale factor 2 on 1024 x 768", QRect(0, 0, 512, 384), QSize(568, 278), QPoint(0, 53)},
+        {"taller than the area", QRect(0, 24, 800, 200), QSize(568, 278), QPoint(116, 24)},
+        {"second screen to the right", QRect(1024, 0, 400, 300), QSize(568, 278), QPoint(1024, 11)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TestableDlg::PlacedWithin(QRect(QPoint(), c.window), c.area), QRect(c.expected, c.window));
+    }
 }
 
 TEST_F(MainWindow, BothClosePathsReleaseTheListsAndEndWithCancel) {

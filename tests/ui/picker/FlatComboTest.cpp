@@ -3,6 +3,7 @@
 #include "ui/picker/CCJFlatComboBox.h"
 
 #include <QCursor>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -205,6 +206,66 @@ TEST_F(FlatComboFixture, TypeAheadCompletionTable) {
         ASSERT_EQ(static_cast<int>(calls.size()), edits) << c.name; // after every edit
         EXPECT_EQ(calls.back().text, c.lastHandlerText) << c.name;
     }
+}
+
+// A deletion is not completed again at once, nor is an emptied field: "Home" can be
+// typed while "HomeNet" is the entry. The next typed character completes again.
+TEST_F(FlatComboFixture, DeletionsAndAnEmptyFieldAreNotCompleted) {
+    combo->setFocus();
+    QTest::qWait(5);
+    combo->clearEditText();
+    QLineEdit* edit = combo->lineEdit();
+    QTest::keyClicks(combo, QStringLiteral("Ho"));
+    ASSERT_EQ(edit->text(), QStringLiteral("HomeNet"));
+    QTest::keyClick(combo, Qt::Key_Delete); // the completed part goes, and stays gone
+    EXPECT_EQ(edit->text(), QStringLiteral("Ho"));
+    QTest::keyClick(combo, Qt::Key_Backspace);
+    EXPECT_EQ(edit->text(), QStringLiteral("H"));
+    QTest::keyClicks(combo, QStringLiteral("o"));
+    EXPECT_EQ(edit->text(), QStringLiteral("HomeNet"));
+    EXPECT_EQ(edit->selectedText(), QStringLiteral("meNet"));
+
+    QTest::keyClicks(combo, QStringLiteral("me"));
+    ASSERT_EQ(edit->selectedText(), QStringLiteral("Net"));
+    calls.clear();
+    QTest::keyClick(combo, Qt::Key_Delete);
+    EXPECT_EQ(edit->text(), QStringLiteral("Home"));
+    ASSERT_EQ(calls.size(), 1u); // the main window hears of the typed SSID
+    EXPECT_EQ(calls[0].text, QStringLiteral("Home"));
+
+    QTest::keyClick(combo, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(combo, Qt::Key_Backspace);
+    EXPECT_EQ(edit->text(), QString()); // no snapping back to the entry
+}
+
+// What an input method is composing is left alone; its committed text completes
+// as typed text does.
+TEST_F(FlatComboFixture, NoCompletionWhileAnInputMethodComposes) {
+    combo->setFocus();
+    QTest::qWait(5);
+    QLineEdit* edit = combo->lineEdit();
+    combo->setEditText(QStringLiteral("HomeNet"));
+    edit->selectAll();
+    QInputMethodEvent composing(QStringLiteral("ほ"), {});
+    QApplication::sendEvent(combo, &composing);
+    EXPECT_EQ(edit->text(), QString()); // the selection made way for the composition
+    EXPECT_FALSE(
+        edit->inputMethodQuery(Qt::ImSurroundingText).toString().contains(QStringLiteral("HomeNet")));
+
+    QInputMethodEvent more(QStringLiteral("ほー"), {});
+    QApplication::sendEvent(combo, &more);
+    EXPECT_EQ(edit->text(), QString());
+
+    QInputMethodEvent committed;
+    committed.setCommitString(QStringLiteral("ホーム"));
+    QApplication::sendEvent(combo, &committed);
+    EXPECT_EQ(edit->text(), QStringLiteral("ホーム"));
+
+    edit->selectAll();
+    QInputMethodEvent latin;
+    latin.setCommitString(QStringLiteral("ho"));
+    QApplication::sendEvent(combo, &latin);
+    EXPECT_EQ(edit->text(), QStringLiteral("HomeNet"));
 }
 
 TEST_F(FlatComboFixture, AltCharactersAreDropped) {

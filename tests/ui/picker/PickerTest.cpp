@@ -219,19 +219,33 @@ TEST_F(PickerFixture, EnterCommitsTheRowThenTheCloseFollows) {
     QTest::keyClick(list, Qt::Key_Down);
     ASSERT_EQ(list->GetSelectionMark(), 2);
     QTest::keyClick(list, Qt::Key_Return);
-    // Committed at once, before the posted close has run.
+    // Committed at once, before the posted close has run, and the main window hears
+    // of the new SSID with it, so that the password field shows its password.
     EXPECT_EQ(picker->currentText(), QStringLiteral("Net2"));
     EXPECT_EQ(picker->GetChosenData(), 1002);
     EXPECT_TRUE(textsAtClose.empty());
+    ASSERT_EQ(handlerTexts.size(), 1u);
+    EXPECT_EQ(handlerTexts[0], QStringLiteral("Net2"));
     ASSERT_TRUE(WaitClosed());
     ASSERT_EQ(textsAtClose.size(), 1u);
     EXPECT_EQ(textsAtClose[0], QStringLiteral("Net2"));
     EXPECT_EQ(picker->count(), 1);
-    // The main window hears of the new SSID when the combo next loses the focus.
-    EXPECT_TRUE(handlerTexts.empty());
-    password->setFocus();
-    ASSERT_EQ(handlerTexts.size(), 1u);
-    EXPECT_EQ(handlerTexts[0], QStringLiteral("Net2"));
+    EXPECT_EQ(handlerTexts.size(), 1u); // the close changed no text
+}
+
+// Typed text that the close replaces with the chosen SSID: the main window hears of it.
+TEST_F(PickerFixture, CloseThatBringsBackTheChosenSsidTellsTheWindow) {
+    picker->SetChosenText(QStringLiteral("HomeNet"));
+    picker->setFocus();
+    QTest::qWait(5);
+    picker->lineEdit()->selectAll();
+    QTest::keyClicks(picker, QStringLiteral("zq"));
+    OpenByKey();
+    handlerTexts.clear();
+    QTest::keyClick(list, Qt::Key_Escape);
+    ASSERT_TRUE(WaitClosed());
+    ASSERT_FALSE(handlerTexts.empty());
+    EXPECT_EQ(handlerTexts.back(), QStringLiteral("HomeNet"));
 }
 
 TEST_F(PickerFixture, DoubleClickCommitsTheRow) {

@@ -1,4 +1,4 @@
-#include "standins/WifiKeyRules.h"
+#include "base/WifiKeyRules.h"
 
 #include <algorithm>
 
