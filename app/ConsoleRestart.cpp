@@ -12,6 +12,7 @@
 #include "restart/EventLoopClock.h"
 #include "restart/NmConnectionChecker.h"
 #include "restart/RestartController.h"
+#include "restart/RestartPermissions.h"
 #include "standins/NetshCommands.h"
 #include "store/PasswordStore.h"
 #include "wlan/WlanInventory.h"
@@ -111,7 +112,8 @@ int CConsoleRestart::Run() {
     CNmConnectionChecker nmChecker;
     CConnectivityWatch checker(nmChecker);
     {
-        CRestartController controller(view, store, runner, clock, checker);
+        CNmRestartPermissions permissions;
+        CRestartController controller(view, store, runner, clock, checker, &permissions);
         controller.OnBnClickedRestart();
     }
     CNmClient::DeliverPendingReplies();
@@ -196,8 +198,18 @@ int CConsoleCommandRunner::RunWithInput(std::string commandLine, std::string sta
     return created;
 }
 
+int CConsoleCommandRunner::RunWithInputFor(std::string commandLine, std::string standardInput,
+                                           std::chrono::seconds limit) {
+    const std::string shown = Printable(commandLine);
+    const HiddenCommandResult result =
+        RunHiddenCommandFor(std::move(commandLine), std::move(standardInput), limit);
+    Report(shown, result.created, result.exitCode);
+    return result.created;
+}
+
 void CConsoleCommandRunner::Report(const std::string& shown, int created, int exitCode) {
     ++m_stepsRun;
+    m_lastExitCode = created ? exitCode : -1;
     if (created && exitCode == CConsoleRestart::kRefusedExitCode)
         m_anyRefused = true;
     const std::string result = created ? "exit code " + std::to_string(exitCode) : std::string("not started");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "process/CommandRunner.h"
+#include "process/ExitCodes.h"
 #include "restart/ConnectionChecker.h"
 #include "restart/RestartView.h"
 #include "wlan/InventoryView.h"
@@ -18,12 +19,10 @@
 // nothing is done. Run() returns the program's exit status (kExit... in
 // app/ProgramOptions.h).
 //
-// NetworkManager's permissions: the window is to ask for them when the restart button
-// is pressed, before its confirmation, and to refuse with a message box without
-// running a command. That check belongs to the restart sequence both share; when it
-// refuses, the console view gets the warning with no step run, which Run() reads as
-// NetworkManager's refusal (kExitRefused), as it reads a step that ended with the
-// stand-ins' code for a refusal (kRefusedExitCode).
+// NetworkManager's permissions are asked for by the restart sequence the window shares,
+// before anything runs; when it refuses, the console view gets the warning with no
+// step run, which Run() reads as NetworkManager's refusal (kExitRefused), as it reads
+// a step that ended with the stand-ins' code for a refusal (kRefusedExitCode).
 class CConsoleRestart {
 public:
     // ssid: bytes, 1 to 32 of them. keyFromInput: the key comes on standard input.
@@ -33,7 +32,7 @@ public:
     int Run();
 
     // The exit code with which a network command says NetworkManager refused it.
-    static constexpr int kRefusedExitCode = 5;
+    static constexpr int kRefusedExitCode = kExitAccessDenied;
 
 private:
     int Refuse(int status, const std::string& reason);
@@ -105,6 +104,9 @@ public:
 
     int Run(std::string commandLine) override;
     int RunWithInput(std::string commandLine, std::string standardInput) override;
+    int RunWithInputFor(std::string commandLine, std::string standardInput,
+                        std::chrono::seconds limit) override;
+    int LastExitCode() const override { return m_lastExitCode; }
 
     int StepsRun() const { return m_stepsRun; }
     // True when a step ended with CConsoleRestart::kRefusedExitCode.
@@ -116,6 +118,7 @@ private:
     std::FILE* m_out;
     int m_stepCount;
     int m_stepsRun = 0;
+    int m_lastExitCode = -1;
     bool m_anyRefused = false;
 };
 

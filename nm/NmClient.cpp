@@ -1,5 +1,6 @@
 #include "nm/NmClient.h"
 
+#include "nm/NmPermissions.h"
 #include "base/LocalWait.h"
 #include "nm/NmValue.h"
 
@@ -674,4 +675,16 @@ void CNmClient::StopListeningForBusGone(QObject* receiver, const char* slot) {
 void CNmClient::StopListening(const QString& path, const QString& interfaceName, const QString& name,
                               QObject* receiver, const char* slot) {
     m_bus.disconnect(nm::kService, path, interfaceName, name, receiver, slot);
+}
+
+std::optional<QMap<QString, QString>> CNmClient::GetPermissions() const {
+    const std::optional<QDBusMessage> reply =
+        Call({nm::kManagerPath, nm::kManagerInterface, QStringLiteral("GetPermissions"), {}, "a{ss}"});
+    if (!reply)
+        return std::nullopt;
+    return qdbus_cast<QMap<QString, QString>>(reply->arguments().first());
+}
+
+bool CNmClient::LastRefused() const {
+    return nm::IsPermissionDenied(m_lastError);
 }

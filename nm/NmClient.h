@@ -125,6 +125,9 @@ public:
     bool ActivateConnection(const QString& connectionPath, const QString& devicePath) const;
     // The connectivity after NetworkManager has checked anew.
     std::optional<nm::Connectivity> CheckConnectivity() const;
+    // Each of NetworkManager's permissions for the caller, "yes", "auth" or "no",
+    // answered at once without asking anyone for a password.
+    std::optional<QMap<QString, QString>> GetPermissions() const;
 
     // Asks a Wi-Fi device for a scan and returns at once. `done` is called later on the
     // calling thread, while `context` lives, with the refusal: an invalid QDBusError
@@ -157,6 +160,9 @@ public:
     // The error of the last failed call, and a one-line reason for people.
     QDBusError LastError() const { return m_lastError; }
     QString LastReason() const;
+    // True when the last failed call was refused for want of rights (see
+    // nm::IsPermissionDenied), not broken.
+    bool LastRefused() const;
 
 private:
     struct Request {

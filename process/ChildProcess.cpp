@@ -148,7 +148,7 @@ CChildProcess::~CChildProcess() {
 }
 
 bool CChildProcess::Start(const std::string& program, const std::vector<std::string>& arguments,
-                          Streams streams, std::string_view input, Group group) {
+                          Streams streams, std::string_view input, Group group, int outputFd) {
     if (m_pid > 0 || arguments.empty())
         return false;
 
@@ -168,7 +168,10 @@ bool CChildProcess::Start(const std::string& program, const std::vector<std::str
         posix_spawn_file_actions_adddup2(&setup.actions, childs.Get(), STDIN_FILENO);
     if (streams == Streams::Null)
         posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    if (streams != Streams::Inherit) {
+    if (streams != Streams::Inherit && outputFd >= 0) {
+        posix_spawn_file_actions_adddup2(&setup.actions, outputFd, STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&setup.actions, outputFd, STDERR_FILENO);
+    } else if (streams != Streams::Inherit) {
         posix_spawn_file_actions_addopen(&setup.actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&setup.actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     }

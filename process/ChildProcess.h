@@ -36,9 +36,10 @@ public:
     // read it (a socket, unlike a pipe, cannot be opened again through /proc), and a
     // child that never asks never gets it. A thread of ours writes it at the child's
     // pace, then ends the input; we never wait on it nor get SIGPIPE from it. False
-    // when no child was made.
+    // when no child was made. With Null or Input, an outputFd of 0 or more takes the
+    // child's standard output and error instead of /dev/null.
     bool Start(const std::string& program, const std::vector<std::string>& arguments, Streams streams,
-               std::string_view input = {}, Group group = Group::Ours);
+               std::string_view input = {}, Group group = Group::Ours, int outputFd = -1);
     // With Streams::Input: whether the child asked for its input and got all of it.
     // Final once the child is collected.
     bool InputHandedOver() const;

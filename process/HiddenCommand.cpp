@@ -1,10 +1,12 @@
 #include "process/HiddenCommand.h"
 
+#include "base/EscapeText.h"
 #include "base/LocalWait.h"
 #include "base/Wipe.h"
 #include "log/Log.h"
 #include "process/ChildProcess.h"
 #include "process/CommandLine.h"
+#include "process/OutputTail.h"
 #include "process/ProgramSearch.h"
 #include "process/RunningGroup.h"
 
@@ -66,14 +68,14 @@ bool WaitPainting(const CChildProcess& child, int pidfd, Clock::time_point deadl
 // Waits for the child within the command time limit; past it, the child's whole group
 // is asked to end, then made to. Returns the exit code; stopped tells whether the
 // limit was reached.
-int WaitWithinLimit(CChildProcess& child, bool& stopped) {
+int WaitWithinLimit(CChildProcess& child, bool& stopped, std::chrono::seconds timeLimit) {
     const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, child.Pid(), 0));
     const bool painting = CLocalWait::OnApplicationThread();
     const auto waitUntil = [&](Clock::time_point deadline) {
         return painting ? WaitPainting(child, pidfd, deadline) : WaitBlocking(child, pidfd, deadline);
     };
     CRunningGroup::Enter(child.Pid());
-    stopped = !waitUntil(Clock::now() + kCommandTimeLimit);
+    stopped = !waitUntil(Clock::now() + timeLimit);
     if (stopped) {
         child.SignalGroup(SIGTERM);
         waitUntil(Clock::now() + kCommandStopGrace);
@@ -89,51 +91,71 @@ int WaitWithinLimit(CChildProcess& child, bool& stopped) {
     return exitCode;
 }
 
+// How long the output may go on after the child has ended: what it started may still
+// hold the pipe.
+constexpr std::chrono::milliseconds kOutputGrace{500};
+
+// Every occurrence of the (escaped) secret in the line as asterisks.
+void MaskSecret(std::string& line, const std::string& secret) {
+    if (secret.empty())
+        return;
+    std::string escaped = EscapeText(secret);
+    for (size_t at = line.find(escaped); at != std::string::npos; at = line.find(escaped, at))
+        line.replace(at, escaped.size(), std::string(escaped.size(), '*'));
+    WipeString(escaped);
+}
+
 // standardInput: null for /dev/null. Both strings are wiped.
-int Run(std::string& commandLine, std::string* standardInput, int& exitCodeOut) {
+HiddenCommandResult Run(std::string& commandLine, std::string* standardInput,
+                        std::chrono::seconds timeLimit) {
     std::vector<std::string> arguments = SplitCommandLine(commandLine);
     WipeString(commandLine);
 
-    int created = 0;
-    int exitCode = -1;
+    HiddenCommandResult result;
     bool stopped = false;
     bool inputUnasked = false;
     if (!arguments.empty()) {
         if (const std::optional<std::string> program = FindProgram(arguments.front())) {
             CChildProcess child;
+            COutputTail output;
             const CChildProcess::Streams streams =
                 standardInput ? CChildProcess::Streams::Input : CChildProcess::Streams::Null;
             const bool started =
                 child.Start(*program, arguments, streams,
                             standardInput ? std::string_view(*standardInput) : std::string_view(),
-                            CChildProcess::Group::Own);
-            // The child's hand-over holds its own copy until the child asks for it.
-            if (standardInput)
-                WipeString(*standardInput);
+                            CChildProcess::Group::Own, output.WriteEnd());
+            output.CloseWriteEnd();
             if (started) {
-                created = 1;
-                exitCode = WaitWithinLimit(child, stopped);
+                result.created = 1;
+                result.exitCode = WaitWithinLimit(child, stopped, timeLimit);
                 inputUnasked = standardInput && !child.InputHandedOver();
+                result.output = output.Finish(kOutputGrace);
+                // Our copy of the secret is kept until here only to make sure the log
+                // never shows it; the child's hand-over wiped its own.
+                if (standardInput)
+                    MaskSecret(result.output, *standardInput);
             }
         }
     }
+    if (standardInput)
+        WipeString(*standardInput);
     WipeStrings(arguments);
 
     if (stopped)
         LogErrorEntry("The command did not end within %d seconds and was stopped\n",
-                      static_cast<int>(kCommandTimeLimit.count()));
+                      static_cast<int>(timeLimit.count()));
     if (inputUnasked)
         LogErrorEntry("The command did not ask for its standard input, or did not take all of it\n");
-    LogInfo("Return=%d, dwExitCode=%d\n", created, exitCode);
-    exitCodeOut = exitCode;
-    return created;
+    LogInfo("Return=%d, dwExitCode=%d\n", result.created, result.exitCode);
+    if (!result.output.empty())
+        LogInfo("Output: %s\n", result.output.c_str());
+    return result;
 }
 
 } // namespace
 
 int RunHiddenCommand(std::string commandLine) {
-    int exitCode = -1;
-    return Run(commandLine, nullptr, exitCode);
+    return Run(commandLine, nullptr, kCommandTimeLimit).created;
 }
 
 int RunHiddenCommand(std::string commandLine, std::string standardInput) {
@@ -142,11 +164,22 @@ int RunHiddenCommand(std::string commandLine, std::string standardInput) {
 }
 
 int RunHiddenCommand(std::string commandLine, int& exitCode) {
-    return Run(commandLine, nullptr, exitCode);
+    const HiddenCommandResult result = Run(commandLine, nullptr, kCommandTimeLimit);
+    exitCode = result.exitCode;
+    return result.created;
 }
 
 int RunHiddenCommand(std::string commandLine, std::string standardInput, int& exitCode) {
-    const int created = Run(commandLine, &standardInput, exitCode);
+    const HiddenCommandResult result = Run(commandLine, &standardInput, kCommandTimeLimit);
     WipeString(standardInput);
-    return created;
+    exitCode = result.exitCode;
+    return result.created;
+}
+
+HiddenCommandResult RunHiddenCommandFor(std::string commandLine, std::optional<std::string> standardInput,
+                                        std::chrono::seconds timeLimit) {
+    HiddenCommandResult result = Run(commandLine, standardInput ? &*standardInput : nullptr, timeLimit);
+    if (standardInput)
+        WipeString(*standardInput);
+    return result;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 // A command that has not ended this long after its start is stopped: its process
@@ -31,6 +32,22 @@ int RunHiddenCommand(std::string commandLine);
 // child that never asks, or does not read it all, gets an Error entry saying so, and
 // cannot hold us up. Our copies are wiped.
 int RunHiddenCommand(std::string commandLine, std::string standardInput);
+
+// What became of one hidden command.
+struct HiddenCommandResult {
+    int created = 0;    // 1 when a child was made
+    int exitCode = -1;  // as logged
+    std::string output; // its last line of output as logged, or empty
+};
+
+// RunHiddenCommand with its own time limit instead of kCommandTimeLimit (for a command
+// that may wait for a person, such as one asking for an administrator's password)
+// and the whole result. Like both above, it also keeps the child's last line of output
+// (standard output and error): cut to COutputTail::kLineLimit bytes, control
+// characters escaped, and any occurrence of standardInput (a key) masked with
+// asterisks. It is logged in an Info entry "Output: ..." after the "Return=..." entry.
+HiddenCommandResult RunHiddenCommandFor(std::string commandLine, std::optional<std::string> standardInput,
+                                        std::chrono::seconds timeLimit);
 
 // The same two, also handing over the exit code the Info entry shows (-1 when no
 // child was made), for a caller that reports each command's result itself.

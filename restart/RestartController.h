@@ -3,10 +3,12 @@
 #include "process/CommandRunner.h"
 #include "restart/ConnectionChecker.h"
 #include "restart/PauseClock.h"
+#include "restart/RestartPermissions.h"
 #include "restart/RestartView.h"
 #include "store/PasswordStore.h"
 
 #include <memory>
+#include <vector>
 
 // The restart button's and the SSID picker's handlers, run on the window's behalf:
 // the window forwards its notifications here and implements IRestartView.
@@ -15,16 +17,19 @@ public:
     // Production parts: hidden child processes, event-loop pauses, the CryptoReg store,
     // NetworkManager for the result.
     explicit CRestartController(IRestartView& view);
-    // Chosen parts, for tests: the controller uses them but does not own them.
+    // Chosen parts, for tests: the controller uses them but does not own them. Without
+    // permissions, none are asked for and NetworkManager decides at each step.
     CRestartController(IRestartView& view, CPasswordStore& store, ICommandRunner& runner, IPauseClock& clock,
-                       IConnectionChecker& checker);
+                       IConnectionChecker& checker, IRestartPermissions* permissions = nullptr);
     ~CRestartController();
     CRestartController(const CRestartController&) = delete;
     CRestartController& operator=(const CRestartController&) = delete;
 
-    // Confirms, saves the password, runs the seven steps with their pauses and the
-    // progress bar, checks whether the chosen network came back, then reports that the
-    // restart was attempted and how it ended. Cancel changes nothing.
+    // Asks NetworkManager what this user may do (a refusal ends it there, with a box
+    // saying why), confirms, saves the password, runs the seven steps with their pauses
+    // and the progress bar, checks whether the chosen network came back, then reports
+    // that the restart was attempted, how it ended and what was refused. Cancel changes
+    // nothing.
     void OnBnClickedRestart();
     // Fills the password field with the password saved for the picker's SSID, or
     // empties it when there is none.
@@ -46,16 +51,32 @@ public:
     // Used for the interface when there is no Wi-Fi interface to name: the one the
     // restart's commands address.
     static constexpr const char* kFallbackInterface = "Wi-Fi";
+    // The key step's command waits up to kPasswordWait for an administrator's password
+    // where one is needed; it gets this long beyond that for its own work.
+    static constexpr std::chrono::seconds kKeyStepWork{30};
+    static constexpr int kKeyStep = 4;
+    static constexpr const char* kNotAllowedText = "このユーザーには Wi-Fi の再起動が許可されていません。";
+    static constexpr const char* kPasswordNote =
+        "パスワードの保存には管理者のパスワードが必要です。確認の画面が表示されたら入力してください。";
 
 private:
     struct Outcome {
         std::string line; // the final box's line below its first
         bool connected = false;
     };
+    // How the steps went, as their exit codes told.
+    struct StepResults {
+        bool keySaved = true;
+        std::vector<int> refused; // step numbers, in order
+    };
     // Looks at the chosen network after the steps, logs what it finds and says what
     // the final box adds; bounded as a whole.
-    Outcome CheckConnection(const std::string& ssid);
-    Outcome CheckConnectionWithin(const std::string& ssid);
+    Outcome CheckConnection(const std::string& ssid, const StepResults& steps);
+    Outcome CheckConnectionWithin(const std::string& ssid, const StepResults& steps);
+    // Asks what this user may do and logs it; false (after a box saying why) when the
+    // restart is not allowed. `keyNeedsPassword` tells whether saving the key will ask
+    // for an administrator's password.
+    bool MayRestart(bool& keyNeedsPassword);
 
     IRestartView& m_view;
     std::unique_ptr<CPasswordStore> m_ownedStore;
@@ -66,5 +87,7 @@ private:
     ICommandRunner& m_runner;
     IPauseClock& m_clock;
     IConnectionChecker& m_checker;
+    std::unique_ptr<IRestartPermissions> m_ownedPermissions;
+    IRestartPermissions* m_permissions = nullptr;
     bool m_running = false;
 };

@@ -23,6 +23,12 @@ public:
 
     // Runs the confirmation dialog for the SSID modally; true when it ended with OK.
     virtual bool ConfirmRestart(const std::string& ssid) = 0;
+    // The same with one more line for the user above the network's details (what the
+    // restart will ask of them). A window that has no place for it confirms without it.
+    virtual bool ConfirmRestartWithNote(const std::string& ssid, const std::string& note) {
+        (void)note;
+        return ConfirmRestart(ssid);
+    }
     // A message box owned by the window with an OK button and the information icon;
     // returns when the user has closed it.
     virtual void ShowInformation(const std::string& text, const std::string& caption) = 0;

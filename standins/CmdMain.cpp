@@ -23,13 +23,18 @@ pid_t g_parent = 0;
 std::atomic<pid_t> g_child{0};
 
 // Our program cannot ask the kernel for its death signal (it is not ours), so we end
-// it: a signal meant for us goes on to it. When the signal says our parent has gone
-// and we lead a group of our own (as the restart's runner starts us), the whole group
-// goes with us, whatever the program has started in turn.
+// it: a signal meant for us goes on to it. When we lead a group of our own (as the
+// restart's runner starts us), it goes to the whole group, whatever the program has
+// started in turn; when the signal says our parent has gone, as SIGKILL. A parent
+// with several threads sends its death signal when the thread that started us ends,
+// while getppid() may still name it: the group-wide signal ends the group then too.
 void OnEndSignal(int signal) {
-    if (getppid() != g_parent && getpgrp() == getpid())
+    const bool leader = getpgrp() == getpid();
+    if (leader && getppid() != g_parent)
         kill(0, SIGKILL);
-    if (const pid_t child = g_child.load(); child > 0)
+    if (leader)
+        kill(0, signal); // ourselves included: blocked until we return
+    else if (const pid_t child = g_child.load(); child > 0)
         kill(child, signal);
     raise(signal); // blocked until we return; then the default action ends us
 }

@@ -1,6 +1,8 @@
 #include "standins/NetshCommands.h"
 
 #include "base/WifiKeyRules.h"
+#include "nm/NmAuthorization.h"
+#include "nm/NmPermissions.h"
 #include "nm/NmSnapshot.h"
 #include "nm/NmValue.h"
 #include "standins/AdapterName.h"
@@ -153,6 +155,61 @@ NmSettings NewWifiConnection(const QByteArray& ssid, Security security) {
 
 CNetshCommands::CNetshCommands() : m_nm(QDBusConnection::systemBus()) {}
 
+namespace {
+
+// What a user lacks, in the user's terms, for each kind of call.
+const QString kNeedsActiveSession =
+    QStringLiteral("it needs a user logged in at this computer's own screen and keyboard (an active local "
+                   "session)");
+const QString kNeedsAdministrator =
+    QStringLiteral("it needs an administrator's password, or membership of the group netdev");
+
+} // namespace
+
+CNetshCommands::Outcome CNetshCommands::CallFailed(const QString& doing, const QString& action,
+                                                   const QString& needs) const {
+    if (!m_nm.LastRefused())
+        return Failed(doing + " failed: " + m_nm.LastReason());
+    const std::optional<QMap<QString, QString>> answers = m_nm.GetPermissions();
+    const bool never = answers && nm::ParsePermission(answers->value(action)) == NmPermission::No;
+    return {false,
+            doing + " was not allowed for this user: " +
+                (never ? QStringLiteral("NetworkManager does not allow it to this user at all") : needs) +
+                ".",
+            true};
+}
+
+std::optional<CNetshCommands::Outcome> CNetshCommands::AskForKeyRights(const QString& ssid) {
+    const std::optional<QMap<QString, QString>> answers = m_nm.GetPermissions();
+    // Without an answer NetworkManager's own checks decide, as they always do.
+    if (!answers || nm::ParsePermission(answers->value(nm::kSettingsModifySystem)) != NmPermission::Auth)
+        return std::nullopt;
+    const NmAuthorization result =
+        AskPolkit(QDBusConnection::systemBus(), nm::kSettingsModifySystem,
+                  std::chrono::duration_cast<std::chrono::milliseconds>(kPasswordWait));
+    const QString key = "The key for " + Quoted(ssid) + " was not saved: ";
+    switch (result) {
+    case NmAuthorization::Granted:
+    case NmAuthorization::Failed:
+        return std::nullopt;
+    case NmAuthorization::Dismissed:
+        return Outcome{false, key + "saving it needs an administrator's password, and none was given.", true};
+    case NmAuthorization::NoAgent:
+        return Outcome{false,
+                       key + "saving it needs an administrator's password, and this session has no password "
+                             "dialog to ask for one.",
+                       true};
+    case NmAuthorization::TimedOut:
+        return Outcome{false,
+                       key + QStringLiteral("nobody typed an administrator's password within %1 seconds.")
+                                 .arg(static_cast<int>(kPasswordWait.count())),
+                       true};
+    case NmAuthorization::Refused:
+        break;
+    }
+    return Outcome{false, key + "this user may not change the saved networks.", true};
+}
+
 std::optional<CNmClient::WifiDevice> CNetshCommands::FindDevice(const QString& adapter, Outcome& failure) {
     const std::optional<std::vector<CNmClient::WifiDevice>> devices = m_nm.WifiDevices();
     if (!devices) {
@@ -213,7 +270,8 @@ CNetshCommands::Outcome CNetshCommands::Disconnect() {
     QStringList done;
     for (const CNmClient::WifiDevice& device : *devices) {
         if (!m_nm.Disconnect(device.path))
-            return Failed("Disconnecting " + device.interfaceName + " failed: " + m_nm.LastReason());
+            return CallFailed("Disconnecting " + device.interfaceName, nm::kNetworkControl,
+                              kNeedsActiveSession);
         done << device.interfaceName;
     }
     return {true, "Disconnected " + done.join(", ") + "."};
@@ -225,7 +283,8 @@ CNetshCommands::Outcome CNetshCommands::SetAdapter(const QString& adapter, bool 
     if (!device)
         return failure;
     if (!m_nm.SetWirelessEnabled(enable))
-        return Failed("Turning Wi-Fi " + QString(enable ? "on" : "off") + " failed: " + m_nm.LastReason());
+        return CallFailed("Turning Wi-Fi " + QString(enable ? "on" : "off"), nm::kEnableDisableWifi,
+                          kNeedsActiveSession);
     return {true, adapter + " (" + device->interfaceName + ") " + (enable ? "enabled." : "disabled.")};
 }
 
@@ -240,6 +299,8 @@ CNetshCommands::Outcome CNetshCommands::RestartAdapter(const QString& adapter) {
 }
 
 CNetshCommands::Outcome CNetshCommands::SetProfileKey(const QByteArray& ssid, const std::string& key) {
+    if (std::optional<Outcome> refused = AskForKeyRights(SsidName(ssid)))
+        return *refused;
     Outcome failure;
     std::optional<Saved> saved = FindConnection(ssid, failure);
     if (!saved)
@@ -283,8 +344,8 @@ CNetshCommands::Outcome CNetshCommands::UpdateKey(const QByteArray& ssidBytes, S
             continue;
         const std::optional<NmSettings> secrets = m_nm.GetSecrets(saved.path, setting);
         if (!secrets)
-            return Failed("Reading the saved keys of profile " + Quoted(ssid) +
-                          " failed: " + m_nm.LastReason());
+            return CallFailed("Reading the saved keys of profile " + Quoted(ssid), nm::kSettingsModifySystem,
+                              kNeedsAdministrator);
         QVariantMap values = saved.settings.value(setting);
         const QVariantMap held = secrets->value(setting);
         for (auto it = held.cbegin(); it != held.cend(); ++it)
@@ -293,7 +354,7 @@ CNetshCommands::Outcome CNetshCommands::UpdateKey(const QByteArray& ssidBytes, S
     }
     SetKey(saved.settings, security, key);
     if (!m_nm.Update(saved.path, saved.settings))
-        return Failed("Updating profile " + Quoted(ssid) + " failed: " + m_nm.LastReason());
+        return CallFailed("Updating profile " + Quoted(ssid), nm::kSettingsModifySystem, kNeedsAdministrator);
     return {true, "Profile " + Quoted(ssid) + " is updated successfully."};
 }
 
@@ -308,7 +369,7 @@ CNetshCommands::Outcome CNetshCommands::CreateWithKey(const QByteArray& ssidByte
     NmSettings settings = NewWifiConnection(ssidBytes, security);
     SetKey(settings, security, key);
     if (!m_nm.AddConnection(settings))
-        return Failed("Creating profile " + Quoted(ssid) + " failed: " + m_nm.LastReason());
+        return CallFailed("Creating profile " + Quoted(ssid), nm::kSettingsModifySystem, kNeedsAdministrator);
     return {true, "Profile " + Quoted(ssid) + " was created" + (key.empty() ? "" : " with the key") +
                       ", connecting automatically."};
 }
@@ -337,6 +398,6 @@ CNetshCommands::Outcome CNetshCommands::Connect(const QByteArray& ssidBytes, int
         QThread::msleep(100);
     }
     if (!m_nm.ActivateConnection(connection->path, device->path))
-        return Failed("Connecting to " + Quoted(ssid) + " failed: " + m_nm.LastReason());
+        return CallFailed("Connecting to " + Quoted(ssid), nm::kNetworkControl, kNeedsActiveSession);
     return {true, "Connection request to " + Quoted(ssid) + " was completed successfully."};
 }

@@ -16,6 +16,9 @@ public:
     struct Outcome {
         bool ok;
         QString message;
+        // NetworkManager (or polkit) did not allow it for this user; the program
+        // exits with kExitAccessDenied then.
+        bool refused = false;
     };
 
     // Disconnects every Wi-Fi device.
@@ -51,6 +54,15 @@ private:
     // The device an adapter name means, or a failure outcome.
     std::optional<CNmClient::WifiDevice> FindDevice(const QString& adapter, Outcome& failure);
     Outcome UpdateKey(const QByteArray& ssid, Saved saved, const std::string& key);
+    // After a failed NetworkManager call: "<doing> was not allowed ..." in the user's
+    // terms when the call was refused for want of rights, "<doing> failed: <reason>"
+    // otherwise. `needs` says what the user lacks for `action`, unless NetworkManager
+    // does not allow the action to this user at all.
+    Outcome CallFailed(const QString& doing, const QString& action, const QString& needs) const;
+    // Where saving a key needs an administrator's password, asks for it before
+    // NetworkManager does, waiting for the person up to kPasswordWait; a refusal
+    // outcome when it was not given, none to go on.
+    std::optional<Outcome> AskForKeyRights(const QString& ssid);
     Outcome CreateWithKey(const QByteArray& ssid, const std::string& key);
 
     CNmClient m_nm;

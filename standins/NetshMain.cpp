@@ -1,9 +1,11 @@
 // netsh: the few netsh commands the restart uses, carried out over NetworkManager.
-// Prints one line about what it did or why it failed; exits 0 or 1. With
-// keyMaterial=* the key comes on standard input, so it never shows on a command line;
-// from the program's runner it comes only once netsh has asked for it (see AskForInput).
+// Prints one line about what it did or why it failed; exits 0, 1, or 5 when this user
+// is not allowed to do it. With keyMaterial=* the key comes on standard input, so it
+// never shows on a command line; from the program's runner it comes only once netsh
+// has asked for it (see AskForInput).
 #include "base/Wipe.h"
 #include "process/EndWithParent.h"
+#include "process/ExitCodes.h"
 #include "standins/NetshCommands.h"
 #include "standins/NetshRequest.h"
 
@@ -77,5 +79,5 @@ int main(int argc, char** argv) {
     const CNetshCommands::Outcome outcome = Carry(request);
     CNmClient::DeliverPendingReplies();
     std::printf("%s\n", outcome.message.toUtf8().constData());
-    return outcome.ok ? 0 : 1;
+    return outcome.ok ? 0 : outcome.refused ? kExitAccessDenied : 1;
 }

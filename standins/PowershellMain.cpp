@@ -1,6 +1,8 @@
 // powershell: only "Restart-NetAdapter -Name NAME", over NetworkManager: the Wi-Fi
-// adapter off, then on. Prints one line; exits 0 or 1.
+// adapter off, then on. Prints one line; exits 0, 1, or 5 when this user is
+// not allowed to do it.
 #include "process/EndWithParent.h"
+#include "process/ExitCodes.h"
 #include "standins/NetshCommands.h"
 
 #include <QCoreApplication>
@@ -30,5 +32,5 @@ int main(int argc, char** argv) {
     const CNetshCommands::Outcome outcome = Carry(application.arguments().mid(1));
     CNmClient::DeliverPendingReplies();
     std::printf("%s\n", outcome.message.toUtf8().constData());
-    return outcome.ok ? 0 : 1;
+    return outcome.ok ? 0 : outcome.refused ? kExitAccessDenied : 1;
 }

@@ -40,12 +40,13 @@ uint32_t WlanGetProfile(WlanHandle client, const WlanGuid* interfaceGuid, const 
         return kWlanErrorInvalidHandle;
     if (interfaceGuid == nullptr || profileName == nullptr || reserved != nullptr || profileXml == nullptr)
         return kWlanErrorInvalidParameter;
-    const uint32_t result = client->GetProfile(*interfaceGuid, profileName, profileXml);
+    bool keyWithheld = false;
+    const uint32_t result = client->GetProfile(*interfaceGuid, profileName, profileXml, keyWithheld);
     if (result == kWlanSuccess) {
         if (flags != nullptr)
             *flags = kWlanProfileUser;
         if (grantedAccess != nullptr)
-            *grantedAccess = 0x20001;
+            *grantedAccess = keyWithheld ? kWlanReadAccess : kWlanWriteAccess;
     }
     return result;
 }

@@ -88,7 +88,11 @@ bool CWlanInventory::TakeWlanInventory() {
         m_window.GetNetworkLists().emplace_back();
         LogComposedLine([&](std::ostream& line) { line << "  Interface Index[" << i << "]:\t " << i; });
 
-        LogInterfaceProfiles(client, info.interfaceGuid);
+        if (LogInterfaceProfiles(client, info.interfaceGuid))
+            LogComposedLine([&](std::ostream& line) {
+                line << "  Keys not read[" << i
+                     << "]: reading the saved keys needs an administrator's password";
+            });
 
         char16_t guidText[64] = {};
         StringFromGUID2(info.interfaceGuid, guidText, 64);
@@ -114,10 +118,11 @@ bool CWlanInventory::TakeWlanInventory() {
     return true;
 }
 
-void CWlanInventory::LogInterfaceProfiles(WlanHandle client, const WlanGuid& interfaceGuid) {
+bool CWlanInventory::LogInterfaceProfiles(WlanHandle client, const WlanGuid& interfaceGuid) {
     WlanProfileInfoList* profiles = nullptr;
     if (WlanGetProfileList(client, &interfaceGuid, nullptr, &profiles) != kWlanSuccess)
-        return;
+        return false;
+    bool keysWithheld = false;
     for (const WlanProfileInfo& profile : profiles->profileInfo) {
         WlanProfileXml* xml = nullptr;
         uint32_t flags = kWlanProfileGetPlaintextKey | kWlanProfileUser;
@@ -134,12 +139,14 @@ void CWlanInventory::LogInterfaceProfiles(WlanHandle client, const WlanGuid& int
         WipeString(text);
         if (!values.keyMaterial)
             continue;
+        keysWithheld = keysWithheld || grantedAccess == kWlanReadAccess;
         LogComposedLine([&](std::ostream& line) {
             line << "  SSID[" << EscapeText(values.ssidName) << "] = " << MaskKey(*values.keyMaterial);
         });
         WipeString(*values.keyMaterial);
     }
     WlanFreeMemory(profiles);
+    return keysWithheld;
 }
 
 void CWlanInventory::WaitForScanEnd(const WlanGuid& interfaceGuid) {

@@ -290,6 +290,7 @@ class Activation:
 
     def manager_property_set(self, obj, iface, name, value):
         if str(iface) == MANAGER_IFACE and str(name) == 'WirelessEnabled':
+            self.allowed('radio')
             self.set_wireless_enabled(bool(value))
             return
         obj_props = obj.props.get(str(iface), {})

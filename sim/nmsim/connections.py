@@ -4,7 +4,7 @@ import dbus
 import dbusmock
 
 from .constants import CONNECTION_IFACE, DEVICE_IFACE, SETTINGS_IFACE, SETTINGS_OBJ
-from .rules import added_settings, carries_secrets, error, public_settings, secrets, updated_settings
+from .rules import REFUSALS, added_settings, carries_secrets, error, public_settings, secrets, updated_settings
 
 
 class Connections:
@@ -29,8 +29,10 @@ class Connections:
                 f'/etc/NetworkManager/system-connections/{settings["connection"].get("id", "")}.nmconnection'),
         }, [
             ('GetSettings', '', 'a{sa{sv}}', lambda obj: public_settings(self.readable(obj).nm_settings)),
-            ('GetSecrets', 's', 'a{sa{sv}}', lambda obj, name: secrets(self.readable(obj).nm_settings, name)),
-            ('Update', 'a{sa{sv}}', '', lambda obj, new: self.update_connection(self.readable(obj), new)),
+            ('GetSecrets', 's', 'a{sa{sv}}',
+             lambda obj, name: secrets(self.allowed('settings', self.readable(obj)).nm_settings, name)),
+            ('Update', 'a{sa{sv}}', '',
+             lambda obj, new: self.update_connection(self.allowed('settings', self.readable(obj)), new)),
             ('UpdateUnsaved', 'a{sa{sv}}', '', lambda obj, new: self.update_connection(self.readable(obj), new)),
             ('Update2', 'a{sa{sv}}ua{sv}', 'a{sv}',
              lambda obj, new, flags, args: (self.update_connection(self.readable(obj), new),
@@ -50,6 +52,14 @@ class Connections:
         settings_obj.EmitSignal(SETTINGS_IFACE, 'NewConnection', 'o', [path])
         self.refresh_available_connections()
         return dbus.ObjectPath(path)
+
+    def allowed(self, kind, value=None):
+        '''Raises the daemon's refusal when the scenario's permissions do not allow this
+        kind of call (REFUSALS); returns value otherwise.'''
+        action, name, message = REFUSALS[kind]
+        if self.permissions.get(action) != 'yes':
+            raise error(name, message)
+        return value
 
     def readable(self, obj):
         '''Another user's private connection: listed, but its settings are refused.'''

@@ -91,7 +91,7 @@ class Devices:
             'Ports': dbus.Array([], signature='o'),
         })
         device.AddMethods(DEVICE_IFACE, [
-            ('Disconnect', '', '', lambda obj: self.user_disconnect(obj.path)),
+            ('Disconnect', '', '', lambda obj: self.allowed('disconnect', self.user_disconnect)(obj.path)),
         ])
         self.devices.append(path)
         self.scan_behaviour[path] = desc.get('scan', 'complete')

@@ -14,6 +14,25 @@ def error(name, message):
     return dbus.exceptions.DBusException(message, name='org.freedesktop.NetworkManager.' + name)
 
 
+# The actions GetPermissions answers for, without the prefix org.freedesktop.NetworkManager.
+PERMISSION_ACTIONS = (
+    'checkpoint-rollback', 'enable-disable-connectivity-check', 'enable-disable-network', 'enable-disable-statistics',
+    'enable-disable-wifi', 'enable-disable-wimax', 'enable-disable-wwan', 'network-control', 'reload',
+    'settings.modify.global-dns', 'settings.modify.hostname', 'settings.modify.own', 'settings.modify.system',
+    'sleep-wake', 'wifi.scan', 'wifi.share.open', 'wifi.share.protected')
+
+# How the daemon refuses a call whose action polkit did not allow: "auth" is refused
+# too, as no authentication agent answers here. (action, error name, message)
+REFUSALS = {
+    'settings': ('settings.modify.system', 'Settings.PermissionDenied', 'Insufficient privileges'),
+    'radio': ('enable-disable-wifi', 'PermissionDenied', 'Not authorized to perform this operation'),
+    'disconnect': ('network-control', 'PermissionDenied',
+                   'org.freedesktop.NetworkManager.network-control request failed: not authorized'),
+    'activate': ('network-control', 'PermissionDenied', 'Not authorized to control networking.'),
+    'connectivity': ('network-control', 'PermissionDenied', 'Not authorized to recheck connectivity'),
+}
+
+
 def _invalid(setting, key, why='property is invalid'):
     # How the daemon names a connection that fails its verification.
     return error('Settings.Connection.InvalidProperty', f'{setting}.{key}: {why}')

@@ -82,9 +82,13 @@ def _add_methods(sim):
     manager.AddMethods(MANAGER_IFACE, [
         ('GetDevices', '', 'ao', lambda obj: dbus.Array(sim.devices, signature='o')),
         ('GetAllDevices', '', 'ao', lambda obj: dbus.Array(sim.devices, signature='o')),
-        ('ActivateConnection', 'ooo', 'o', lambda obj, conn, dev, specific: sim.activate(conn, dev, specific)),
+        ('ActivateConnection', 'ooo', 'o',
+         lambda obj, conn, dev, specific: sim.allowed('activate', sim.activate)(conn, dev, specific)),
         ('DeactivateConnection', 'o', '', lambda obj, active: sim.deactivate(active)),
-        ('CheckConnectivity', '', 'u', lambda obj: sim.check_connectivity()),
+        ('CheckConnectivity', '', 'u', lambda obj: sim.allowed('connectivity', sim.check_connectivity)()),
+        ('GetPermissions', '', 'a{ss}', lambda obj: dbus.Dictionary(
+            {'org.freedesktop.NetworkManager.' + action: answer for action, answer in sim.permissions.items()},
+            signature='ss')),
         ('AddAndActivateConnection', 'a{sa{sv}}oo', 'oo',
          lambda obj, settings, dev, specific: (lambda conn: (conn, sim.activate(conn, dev, specific)))(
              sim.add_connection(settings))),
@@ -95,7 +99,7 @@ def _add_methods(sim):
     settings_obj = sim.settings()
     settings_obj.AddMethods(SETTINGS_IFACE, [
         ('ListConnections', '', 'ao', lambda obj: dbus.Array(sim.connections, signature='o')),
-        ('AddConnection', 'a{sa{sv}}', 'o', lambda obj, settings: sim.add_connection(settings)),
+        ('AddConnection', 'a{sa{sv}}', 'o', lambda obj, settings: sim.allowed('settings', sim.add_connection)(settings)),
         ('AddConnectionUnsaved', 'a{sa{sv}}', 'o', lambda obj, settings: sim.add_connection(settings)),
         ('AddConnection2', 'a{sa{sv}}ua{sv}', 'oa{sv}',
          lambda obj, settings, flags, args: (sim.add_connection(settings), dbus.Dictionary({}, signature='sv'))),

@@ -11,7 +11,7 @@ from .connections import Connections
 from .constants import (CONNECTIVITY, DEVICE_IFACE, MANAGER_IFACE, MANAGER_OBJ, PROPERTIES_IFACE, SETTINGS_OBJ,
                         WIRELESS_IFACE)
 from .devices import Devices
-from .rules import plain
+from .rules import PERMISSION_ACTIONS, plain
 
 
 class Simulation(Devices, Connections, Activation):
@@ -37,6 +37,10 @@ class Simulation(Devices, Connections, Activation):
         self.reconnect = scenario.get('reconnect', 'recent')
         self.connectivity = CONNECTIVITY[scenario.get('connectivity', 'full')]
         self.unreadable = set()    # connection paths this caller may not read
+        # GetPermissions' answers for the caller (the daemon's polkit answers for one
+        # kind of user): yes everywhere unless the scenario says otherwise.
+        self.permissions = {action: 'yes' for action in PERMISSION_ACTIONS}
+        self.permissions.update(scenario.get('permissions', {}))
         self.scenario_timestamps = {}  # connection path -> when the scenario says it last connected
         self.pending = {}          # device path -> GLib source ids of its timed changes
         self.network_keys = {}     # access point path -> the key its network accepts

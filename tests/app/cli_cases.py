@@ -171,7 +171,7 @@ ROWS = {
                                box=f'「{OFFICE}」に接続しました。', after=psk_is(OFFICE, TYPED_KEY)),
     'back_internet_unknown': Row(['--restart', OFFICE, '--key-stdin'], 0, key=TYPED_KEY,
                                  change=lambda c: c.update(connectivity='unknown'),
-                                 box=f'「{OFFICE}」に接続しました。'),
+                                 box=f'「{OFFICE}」に接続しました。インターネットに接続できるかどうかは分かりません。'),
     'open_network_needs_no_key': Row(['--restart', 'CafeFree'], 0, box='「CafeFree」に接続しました。'),
     'ssid_as_hex': Row(['--ssid-hex', '41004243', '--key-stdin'], 0, key='zero-new-key\r\n', scenario='bytes.json',
                        box='「A\\x00BC」に接続しました。', after=psk_is('zero byte', 'zero-new-key')),

@@ -370,6 +370,66 @@ def restart_behind_portal(case):
                  f'「{OFFICE}」に接続しましたが、インターネットに接続できません。', warning=False)
 
 
+# ----- an ordinary desktop user: what NetworkManager does not simply allow
+
+NOT_ALLOWED = 'このユーザーには Wi-Fi の再起動が許可されていません。'
+
+
+def ordinary_user_start(case):
+    """A user whose saved-network changes need an administrator's password: the
+    inventory reads no key (it would bring up a password dialog at every start), lists
+    the keyed profiles with the key column empty and says why once per interface."""
+    content = default_scenario(case)
+    content['permissions'] = {'settings.modify.system': 'auth'}
+    sim = case.sim(case.scenario('ordinary-user.json', content))
+    program = case.program()
+    start(case, program, sim)
+    log = program.this_run_log()
+    check('[INFO]:   SSID[Home] = \n' in log, f'the keyed profile "Home" is not listed without its key:\n{log}')
+    check("[INFO]:   Keys not read[0]: reading the saved keys needs an administrator's password\n" in log,
+          f'the log does not say why the keys were not read:\n{log}')
+    check(log.count('Keys not read[') == 1, 'the reason is not given exactly once for the one interface')
+    check(log.index('Keys not read[0]') < log.index('InterfaceGUID[0]'), 'the reason is not with the profiles')
+    check('GetSecrets' not in program.outputs(), f'the inventory asked for secrets:\n{program.outputs()}')
+    close_window(case, program)
+
+
+def restart_not_allowed(case):
+    """A user without an active local session (the radio switch is "no"): pressing the
+    restart button brings a box saying the restart is not allowed and why, instead of
+    the confirmation; nothing is saved or run."""
+    content = default_scenario(case)
+    content['permissions'] = {'enable-disable-wifi': 'no', 'network-control': 'auth',
+                              'settings.modify.system': 'auth'}
+    sim = case.sim(case.scenario('no-session.json', content))
+    program = case.program()
+    start(case, program, sim)
+    drop_list = open_picker_by_keyboard(case, program, 'F4')
+    choose_row_by_keyboard(case, program, drop_list, OFFICE_ROW)
+    type_password(case, program, TYPED_KEY)
+    case.desktop.click(program.main, RESTART_BUTTON)
+    box = case.desktop.wait_window_named(DONE_CAPTION)
+    check(case.desktop.window_named('WiFiの再起動を試みますか？') is None, 'the confirmation came up')
+    case.shoot('not-allowed', box)
+    case.desktop.activate(box)
+    case.desktop.key('ctrl+c')
+    text = wait_for(lambda: clipboard_text(case), 10, 'the box text on the clipboard')
+    check(NOT_ALLOWED in text and 'アクティブなローカル' in text and 'netdev' in text,
+          f'the box does not say why:\n{text}')
+    yellow, blue = icon_colours(case, box)
+    check(yellow > blue and yellow > 30, f'no warning icon (yellow {yellow}, blue {blue})')
+    close_message_box(case, box)
+    log = program.this_run_log()
+    check('[INFO]: NetworkManager permissions: network-control=auth, enable-disable-wifi=no, '
+          'settings.modify.system=auth\n' in log, f'the answers are not logged:\n{log[-1500:]}')
+    check('[ERROR]: The restart is not allowed for this user' in log, 'the refusal is not logged')
+    check('Return=' not in log, f'a command ran:\n{log[-1500:]}')
+    check(not os.path.exists(program.store_folder) or not os.listdir(program.store_folder),
+          'a password was saved')
+    check(sim.state()['wireless_enabled'], 'the radio was switched')
+    close_window(case, program)
+
+
 CASES = {
     'window_during_slow_scan': window_during_slow_scan,
     'interface_gone_during_scan': interface_gone_during_scan,
@@ -381,6 +441,8 @@ CASES = {
     'restart_never_back': restart_never_back,
     'restart_behind_portal': restart_behind_portal,
     'restart_wrong_key': restart_wrong_key,
+    'ordinary_user_start': ordinary_user_start,
+    'restart_not_allowed': restart_not_allowed,
 }
 
 if __name__ == '__main__':

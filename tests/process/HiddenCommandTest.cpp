@@ -39,7 +39,7 @@ protected:
     // Runs the probe on a command line; returns its exit code (the creation result).
     // With input, the probe hands it to the command's standard input.
     int Run(const QString& line, bool eventLoop = false, QByteArray* output = nullptr,
-            const std::optional<QByteArray>& input = std::nullopt) {
+            const std::optional<QByteArray>& input = std::nullopt, std::optional<int> limit = std::nullopt) {
         QProcess probe;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("PATH", Folder("path") + ":/usr/bin:/bin");
@@ -51,6 +51,8 @@ protected:
             arguments << "--event-loop";
         if (input)
             arguments << "--input";
+        if (limit)
+            arguments << "--limit" << QString::number(*limit);
         probe.start(Folder("bin") + "/probe", arguments << line);
         if (input)
             probe.write(*input);
@@ -119,17 +121,22 @@ TEST_F(HiddenCommandTest, ChildGetsTheSplitArgumentsAndIsHidden) {
     Script(
         "path", "record",
         R"(printf '%s\0' "$@" > "$OUT/argv"; streams=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2); echo "$streams" > "$OUT/streams"
-echo should-not-appear; echo nor-this >&2
+echo not-on-our-terminal; echo nor-this >&2
 for fd in /proc/$$/fd/*; do readlink "$fd"; done > "$OUT/fds")");
     QByteArray output;
     EXPECT_EQ(Run(R"(record "a b" c\"d "" %PATH% ;$(id))", false, &output), 1);
     EXPECT_EQ(Out("argv"), QByteArray("a b\0c\"d\0\0%PATH%\0;$(id)\0", 23));
-    EXPECT_EQ(Out("streams"), "/dev/null\n/dev/null\n/dev/null\n");
+    // Output and errors go to the runner's pipe, never to a terminal.
+    EXPECT_TRUE(QRegularExpression(R"(^/dev/null\npipe:\[(\d+)\]\npipe:\[\1\]\n$)")
+                    .match(QString::fromUtf8(Out("streams")))
+                    .hasMatch())
+        << Out("streams").toStdString();
     EXPECT_TRUE(output.isEmpty());
     // Our open log file is not handed down.
     EXPECT_FALSE(Out("fds").contains("wifiLogFile.log")) << Out("fds").toStdString();
-    // The command line never reaches the log.
+    // The command line never reaches the log; its last line of output does.
     EXPECT_FALSE(Log().contains("record"));
+    EXPECT_TRUE(Log().endsWith("T  [INFO]: Output: nor-this\n")) << Log().toStdString();
 }
 
 // A command asks for its input by writing one byte to its standard input.
@@ -138,7 +145,7 @@ constexpr const char* kAsk = "printf R >&0";
 TEST_F(HiddenCommandTest, HandsTheInputThroughItsOwnSocketOnceAsked) {
     Script("path", "readinput", QString(kAsk) + R"(; cat > "$OUT/input"; printf '%s\0' "$@" > "$OUT/argv"
 streams=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2); echo "$streams" > "$OUT/streams"
-echo should-not-appear)");
+echo read it all)");
     // More than a socket buffer holds, and every byte value.
     QByteArray large(256 * 1024, '\0');
     for (qsizetype i = 0; i < large.size(); ++i)
@@ -160,12 +167,12 @@ echo should-not-appear)");
         EXPECT_EQ(Run("readinput one", c.eventLoop, &output, c.input), 1);
         EXPECT_EQ(Out("input"), c.input);
         EXPECT_EQ(Out("argv"), QByteArray("one\0", 4));
-        EXPECT_TRUE(QRegularExpression(R"(^socket:\[\d+\]\n/dev/null\n/dev/null\n$)")
+        EXPECT_TRUE(QRegularExpression(R"(^socket:\[\d+\]\npipe:\[(\d+)\]\npipe:\[\1\]\n$)")
                         .match(QString::fromUtf8(Out("streams")))
                         .hasMatch())
             << Out("streams").toStdString();
         EXPECT_TRUE(output.isEmpty());
-        expected += "T  [INFO]: Return=1, dwExitCode=0\n";
+        expected += "T  [INFO]: Return=1, dwExitCode=0\nT  [INFO]: Output: read it all\n";
         EXPECT_EQ(Log(), expected);
     }
     EXPECT_FALSE(Log().contains("pass word"));
@@ -246,6 +253,62 @@ while :; do wait; done)");
     ASSERT_EQ(pids.size(), 3) << Out("pids").toStdString();
     for (const QByteArray& pid : pids.mid(0, 2))
         EXPECT_TRUE(ProcessEnds(pid.toLongLong())) << pid.toStdString();
+}
+
+// What a command prints is kept for the log as one last line: the one a network
+// command prints about why it failed. Bounded, escaped, and never the key it was given.
+TEST_F(HiddenCommandTest, LogsTheLastLineOfOutputBoundedEscapedAndWithoutTheKey) {
+    Script("path", "say", R"(printf '%b' "$1")");
+    Script("path", "echokey",
+           QString(kAsk) + R"(; key=$(cat); echo "first line"; echo "the key $key was refused" >&2; exit 5)");
+    Script("path", "flood", R"(head -c 1048576 /dev/zero | tr '\0' x; echo; echo after the flood)");
+    const QByteArray key("s3cret key\\");
+    const QString longLine = QString(400, 'y');
+    struct Case {
+        const char* label;
+        QString line;
+        std::optional<QByteArray> input;
+        QString entries;
+    } cases[] = {
+        {"two lines: the last", "say \"one\\ntwo\\n\"", std::nullopt,
+         "T  [INFO]: Return=1, dwExitCode=0\nT  [INFO]: Output: two\n"},
+        {"no output: no entry", "say \"\"", std::nullopt, "T  [INFO]: Return=1, dwExitCode=0\n"},
+        {"blank lines after it", "say \"text\\n\\n\\n\"", std::nullopt,
+         "T  [INFO]: Return=1, dwExitCode=0\nT  [INFO]: Output: text\n"},
+        {"no line feed at the end", "say \"one\\nlast\"", std::nullopt,
+         "T  [INFO]: Return=1, dwExitCode=0\nT  [INFO]: Output: last\n"},
+        {"Windows line end", "say \"line\\r\\n\"", std::nullopt,
+         "T  [INFO]: Return=1, dwExitCode=0\nT  [INFO]: Output: line\n"},
+        {"control characters and backslash", "say \"a\\033[31mb\\tc\\\\d\\n\"", std::nullopt,
+         "T  [INFO]: Return=1, dwExitCode=0\nT  [INFO]: Output: a\\x1B[31mb\\x09c\\\\d\n"},
+        {"cut", "say " + longLine, std::nullopt,
+         "T  [INFO]: Return=1, dwExitCode=0\nT  [INFO]: Output: " + QString(300, 'y') + "...\n"},
+        {"the key masked", "echokey", key,
+         "T  [INFO]: Return=1, dwExitCode=5\nT  [INFO]: Output: the key " + QString(12, '*') +
+             " was refused\n"},
+        {"a flood does not block", "flood", std::nullopt,
+         "T  [INFO]: Return=1, dwExitCode=0\nT  [INFO]: Output: after the flood\n"},
+    };
+    QString expected;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(Run(c.line, false, nullptr, c.input), 1);
+        expected += c.entries;
+        EXPECT_EQ(Log(), expected);
+    }
+    EXPECT_FALSE(Log().contains("s3cret"));
+}
+
+// A command given a time limit of its own is stopped at that limit, not the usual one.
+TEST_F(HiddenCommandTest, AGivenTimeLimitReplacesTheUsualOne) {
+    Script("path", "slow", R"(trap 'echo stopped politely; exit 9' TERM; echo waiting; sleep 100 & wait)");
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(Run("slow", false, nullptr, std::nullopt, 2), 1);
+    EXPECT_GE(clock.elapsed(), 2000);
+    EXPECT_LT(clock.elapsed(), 20000);
+    EXPECT_EQ(Log(), "T  [ERROR]: The command did not end within 2 seconds and was stopped\n"
+                     "T  [INFO]: Return=1, dwExitCode=9\nT  [INFO]: Output: stopped politely\n");
 }
 
 } // namespace

@@ -13,8 +13,11 @@ import hashlib
 import os
 import pwd
 import re
+import shutil
 import subprocess
 import sys
+import threading
+import time
 import uuid
 
 import dbus
@@ -23,7 +26,7 @@ sys.dont_write_bytecode = True  # nothing written into the source tree
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), 'e2e'))
 
-from harness import BANNER, CLOSE_BUTTON, _terminate, check, run_cases, wait_for  # noqa: E402
+from harness import BANNER, CLOSE_BUTTON, Failure, _terminate, check, run_cases, wait_for  # noqa: E402
 
 NM = 'org.freedesktop.NetworkManager'
 NM_PATH = '/org/freedesktop/NetworkManager'
@@ -35,15 +38,20 @@ SECURITY = '802-11-wireless-security'
 NOBODY = pwd.getpwnam('nobody')
 LOOPBACK = 32  # NM_DEVICE_TYPE_LOOPBACK
 NO_SECRETS = 'org.freedesktop.NetworkManager.AgentManager.NoSecrets'
+# The stand-ins' exit code for a step this user is not allowed to do.
+EXIT_ACCESS_DENIED = 5
 
 
 class RealNetworkManager:
-    '''scripts/real-nm, and the daemon's own view of its connections.'''
+    '''scripts/real-nm, and the daemon's own view of its connections. With polkit, the
+    daemon asks the real polkitd, and the run's test users can be given login
+    sessions and run programs.'''
 
-    def __init__(self, case):
+    def __init__(self, case, polkit=False):
         self.case = case
+        self.script = os.path.join(case.source_dir, 'scripts', 'real-nm')
         self.stderr_path = os.path.join(case.workdir, 'real-nm.err')
-        self.process = subprocess.Popen([os.path.join(case.source_dir, 'scripts', 'real-nm')],
+        self.process = subprocess.Popen([self.script] + (['--polkit'] if polkit else []),
                                         stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                         stderr=open(self.stderr_path, 'wb'), text=True)
         lines = {}
@@ -56,6 +64,7 @@ class RealNetworkManager:
         check('DBUS_SYSTEM_BUS_ADDRESS' in lines, f'scripts/real-nm did not start:\n{self.log_tail()}')
         self.address = lines['DBUS_SYSTEM_BUS_ADDRESS']
         self.root = lines['REAL_NM_ROOT']
+        self.admin_password = lines.get('REAL_NM_ADMIN_PASSWORD')
         self.bus = dbus.bus.BusConnection(self.address)
         case._cleanup.append(self.stop)
 
@@ -72,6 +81,17 @@ class RealNetworkManager:
 
     def _object(self, path):
         return self.bus.get_object(NM, path)
+
+    def session(self, user, state):
+        '''Makes the test user's login session active, inactive, remote or none.'''
+        subprocess.run([self.script, 'session', self.root, user, state], check=True, timeout=10)
+
+    def user_command(self, user, argv):
+        '''argv run as the test user in its session (if it has one), inside the run.'''
+        return [self.script, 'run', self.root, user, '--', *argv]
+
+    def user_env(self, **extra):
+        return dict({'PATH': '/usr/bin:/bin', 'DBUS_SYSTEM_BUS_ADDRESS': self.address, 'LANG': 'C.UTF-8'}, **extra)
 
     def manager_property(self, name):
         return self._object(NM_PATH).Get(NM, name, dbus_interface=PROPERTIES, timeout=10)
@@ -209,6 +229,74 @@ def netsh_set_key(case, nm, name, key, user=None):
     env = {'PATH': '/usr/bin:/bin', 'DBUS_SYSTEM_BUS_ADDRESS': nm.address, 'LANG': 'C.UTF-8'}
     return run_as([os.path.join(case.bin_dir, 'netsh'), 'wlan', 'set', 'profileparameter', f'name={name}',
                    'keyMaterial=*', 'connectionmode=auto'], env, user, key)
+
+
+# ----- polkit: the test users' answers and their authentication agent
+
+ADMIN = 'tolvane-admin'
+AGENT = os.path.join(HERE, 'auth_agent.py')
+PERMISSIONS = 'org.freedesktop.NetworkManager.'
+SETTINGS_PERMISSION_DENIED = 'org.freedesktop.NetworkManager.Settings.PermissionDenied'
+
+
+class AuthAgent:
+    '''tests/realnm/auth_agent.py in a test user's session: the person in front of
+    the password dialog, who types the administrator's password, never answers, or
+    presses Cancel.'''
+
+    def __init__(self, case, nm, user, mode, delay=0):
+        self.events = []
+        self.stderr_path = os.path.join(case.workdir, f'agent-{user}-{mode}.err')
+        self.process = subprocess.Popen(
+            nm.user_command(user, ['/usr/bin/python3', AGENT, mode, ADMIN, str(delay)]), env=nm.user_env(),
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=open(self.stderr_path, 'wb'), text=True)
+        self.process.stdin.write((nm.admin_password if mode == 'password' else '') + '\n')
+        self.process.stdin.close()
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+        case._cleanup.append(self.stop)
+        wait_for(lambda: self.kinds() or self.process.poll() is not None, 20, 'the agent to register')
+        check(self.kinds() == ['registered'], f'the agent did not register: {self.stderr()}')
+
+    def _read(self):
+        for line in self.process.stdout:
+            seconds, kind, *rest = line.split()
+            self.events.append((float(seconds), kind, ' '.join(rest)))
+
+    def stderr(self):
+        with open(self.stderr_path, encoding='utf-8', errors='replace') as text:
+            return text.read()
+
+    def kinds(self):
+        return [kind for _, kind, _ in list(self.events)]
+
+    def open_dialogs(self):
+        kinds = self.kinds()
+        return kinds.count('begin') - sum(kinds.count(end) for end in
+                                          ('authenticated', 'refused', 'cancelled', 'withdrawn'))
+
+    def stop(self):
+        _terminate(self.process)
+
+
+def permissions_of(nm, user):
+    '''GetPermissions as the test user asks it, with gdbus: {action suffix: answer}.'''
+    result = subprocess.run(nm.user_command(user, ['gdbus', 'call', '--system', '--dest', NM, '--object-path',
+                                                   NM_PATH, '--method', NM + '.GetPermissions']),
+                            env=nm.user_env(), capture_output=True, text=True, timeout=30)
+    check(result.returncode == 0, f'GetPermissions as {user}: {result.stderr}')
+    return {name[len(PERMISSIONS):]: answer for name, answer in re.findall(r"'([^']+)': '([^']+)'", result.stdout)
+            if name.startswith(PERMISSIONS)}
+
+
+def gdbus_as(nm, user, path, method, *arguments, timeout=30):
+    '''A NetworkManager method called with gdbus as the test user: (exit code,
+    output, seconds taken).'''
+    started = time.monotonic()
+    result = subprocess.run(nm.user_command(user, ['gdbus', 'call', '--system', '--timeout', str(timeout), '--dest',
+                                                   NM, '--object-path', path, '--method', method, *arguments]),
+                            env=nm.user_env(), capture_output=True, text=True, timeout=timeout + 30)
+    return result.returncode, result.stdout + result.stderr, time.monotonic() - started
 
 
 # ----- the machine's networking, before and after
@@ -411,8 +499,8 @@ def no_rights(case):
     for name in ('Home', 'Mine', 'Fresh'):
         code, output = netsh_set_key(case, nm, name, 'nobody-key-1', user=NOBODY)
         case.step(f'netsh as nobody on "{name}": exit {code}: {output.strip()}')
-        check(code == 1, f'netsh as nobody on "{name}" ended with {code}')
-        check(output.count('\n') == 1 and re.search(r'not authori[sz]ed|permission|privilege', output, re.I),
+        check(code == EXIT_ACCESS_DENIED, f'netsh as nobody on "{name}" ended with {code}')
+        check(output.count('\n') == 1 and re.search(r'not allowed for this user', output, re.I),
               f'netsh as nobody did not say it lacks the rights: {output!r}')
     env = {'DBUS_SYSTEM_BUS_ADDRESS': nm.address, 'LANG': 'C.UTF-8'}
     code, output = run_as([os.environ['NM_RADIO_PROBE'], 'off'], env, NOBODY)
@@ -460,6 +548,225 @@ def daemon_rules(case):
     case.step('the daemon answers as the simulation does')
 
 
+# GetPermissions per kind of user, as Debian's polkit policy and rules answer it:
+# (user, login session, {action: answer}) for the actions the restart needs. The
+# administrators (sudo) and netdev may change system connections from an active
+# local session only; switching the radio needs an active session; network
+# control and scans need a session; anything else asks for an administrator.
+RESTART_ACTIONS = ('network-control', 'enable-disable-wifi', 'settings.modify.system', 'wifi.scan')
+PERMISSION_TABLE = [
+    ('tolvane-netdev', 'active', ('yes', 'yes', 'yes', 'yes')),
+    ('tolvane-admin', 'active', ('yes', 'yes', 'yes', 'yes')),
+    ('tolvane-user', 'active', ('yes', 'yes', 'auth', 'yes')),
+    ('tolvane-user', 'inactive', ('yes', 'no', 'auth', 'yes')),
+    ('tolvane-netdev', 'inactive', ('yes', 'no', 'auth', 'yes')),
+    ('tolvane-user', 'remote', ('auth', 'no', 'auth', 'auth')),
+    ('tolvane-netdev', 'remote', ('auth', 'no', 'auth', 'auth')),
+    ('tolvane-user', 'none', ('auth', 'no', 'auth', 'auth')),
+    ('tolvane-netdev', 'none', ('auth', 'no', 'auth', 'auth')),
+]
+
+
+def permissions(case):
+    '''The daemon's GetPermissions through the real polkitd for each kind of user, and
+    the same user's answers changing with the session as logind's records change.'''
+    nm = RealNetworkManager(case, polkit=True)
+    failures = []
+    for user, state, wanted in PERMISSION_TABLE:
+        nm.session(user, state)
+        answers = permissions_of(nm, user)
+        got = tuple(answers.get(action) for action in RESTART_ACTIONS)
+        case.step(f'{user}, session {state}: ' + ', '.join(f'{a}={g}' for a, g in zip(RESTART_ACTIONS, got)))
+        if got != wanted:
+            failures.append(f'{user} {state}: {got}, wanted {wanted}')
+    check(not failures, 'GetPermissions answered otherwise: ' + '; '.join(failures))
+    root = {name[len(PERMISSIONS):]: str(answer) for name, answer in
+            nm._object(NM_PATH).GetPermissions(dbus_interface=NM, timeout=10).items()}
+    check(all(root[action] == 'yes' for action in RESTART_ACTIONS), f'root is not allowed everything: {root}')
+
+
+def polkit_agent(case):
+    '''The password dialog end to end: NetworkManager asks polkitd, polkitd asks the
+    session's agent, the agent's helper checks the administrator's password through
+    PAM; a netdev user is never asked, a user without an agent is refused at once.'''
+    nm = RealNetworkManager(case, polkit=True)
+    path = str(nm.add(wifi_connection('Home', security=PSK)))
+    get_secrets = (path, CONNECTION + '.GetSecrets', SECURITY)
+
+    nm.session('tolvane-netdev', 'active')
+    netdev_agent = AuthAgent(case, nm, 'tolvane-netdev', 'never')
+    code, output, _ = gdbus_as(nm, 'tolvane-netdev', *get_secrets)
+    check(code == 0 and PSK['psk'] in output, f'netdev, active: GetSecrets failed: {output}')
+    check(netdev_agent.kinds() == ['registered'], f'netdev, active: a dialog came up: {netdev_agent.events}')
+    case.step('netdev, active: the key without a dialog')
+
+    nm.session('tolvane-user', 'active')
+    code, output, seconds = gdbus_as(nm, 'tolvane-user', *get_secrets)
+    check(code != 0 and SETTINGS_PERMISSION_DENIED in output and seconds < 10,
+          f'no agent: exit {code} after {seconds:.1f} s: {output}')
+    case.step(f'no agent: refused after {seconds:.1f} s: {output.strip()}')
+
+    agent = AuthAgent(case, nm, 'tolvane-user', 'password', delay=1)
+    code, output, seconds = gdbus_as(nm, 'tolvane-user', *get_secrets)
+    check(code == 0 and PSK['psk'] in output, f'password given: GetSecrets failed: {output}')
+    check(agent.kinds() == ['registered', 'begin', 'authenticated'], f'password given: {agent.events}')
+    check(agent.events[1][2] == PERMISSIONS + 'settings.modify.system', f'the dialog asked for {agent.events[1]}')
+    case.step(f'password given: the key after one dialog, {seconds:.1f} s')
+    agent.stop()
+
+    agent = AuthAgent(case, nm, 'tolvane-user', 'cancel', delay=1)
+    code, output, seconds = gdbus_as(nm, 'tolvane-user', *get_secrets)
+    check(code != 0 and SETTINGS_PERMISSION_DENIED in output, f'Cancel pressed: exit {code}: {output}')
+    check(agent.kinds() == ['registered', 'begin', 'cancelled'], f'Cancel pressed: {agent.events}')
+    case.step(f'Cancel pressed: refused after {seconds:.1f} s: {output.strip()}')
+
+
+# ----- the restart as each kind of user: the restart probe (the window's handler with
+# the real runner, the stand-ins and NetworkManager's GetPermissions; the window's
+# calls printed) run as a test user in a login session, against the daemon with polkit
+
+NOTE = 'パスワードの保存には管理者のパスワードが必要です。確認の画面が表示されたら入力してください。'
+NOT_ALLOWED = 'このユーザーには Wi-Fi の再起動が許可されていません。'
+ATTEMPTED = 'Wi-Fi の再起動を試みました'
+NEW_KEY = 'new-home-key-9'
+PERMISSIONS_ENTRY = '[INFO]: NetworkManager permissions: '
+
+
+def run_restart_probe(case, nm, user, timeout):
+    """One restart of "Home" with NEW_KEY as the user: (what the window received, one
+    call a line, texts with their own line feeds; the run's log; seconds taken)."""
+    uid = pwd_of(nm, user)
+    home = os.path.join(nm.root, 'home', user)
+    # The probe, its store library and the stand-ins in a folder of the user's own, where
+    # the probe finds the stand-ins first and writes its log.
+    folder = os.path.join(home, 'bin')
+    os.makedirs(folder, exist_ok=True)
+    shutil.copy(os.environ['RESTART_PROBE'], folder)
+    for name in ('libCryptoReg.so', 'netsh', 'cmd', 'powershell'):
+        shutil.copy(os.path.join(case.bin_dir, name), folder)
+    for path in [folder] + [os.path.join(folder, name) for name in os.listdir(folder)]:
+        os.chown(path, uid, uid)
+    env = nm.user_env(HOME=home, XDG_CONFIG_HOME=os.path.join(home, 'config'), QT_QPA_PLATFORM='offscreen')
+    started = time.monotonic()
+    result = subprocess.run(nm.user_command(user, [os.path.join(folder, 'restart_probe'), 'Home', NEW_KEY,
+                                                   '--fake-clock', '--permissions']),
+                            env=env, capture_output=True, text=True, timeout=timeout)
+    seconds = time.monotonic() - started
+    log_path = os.path.join(folder, 'wifiLogFile.log')
+    check(os.path.exists(log_path), f'the probe wrote no log (exit {result.returncode}): {result.stderr}')
+    with open(log_path, encoding='utf-8') as log:
+        text = log.read()
+    check(NEW_KEY not in text and NEW_KEY not in result.stdout + result.stderr,
+          f'the key showed in the log or the output of {user} (uid {uid})')
+    return result.stdout, text, seconds
+
+
+def pwd_of(nm, user):
+    with open(os.path.join(nm.root, 'accounts', 'passwd'), encoding='utf-8') as passwd:
+        for line in passwd:
+            fields = line.split(':')
+            if fields[0] == user:
+                return int(fields[2])
+    raise Failure(f'{user} is not a test user')
+
+
+# (case, user, login session, the agent's behaviour (mode, delay) or None, what the run
+# shows: how the confirmation came or the refusal box, whether NetworkManager holds
+# the new key afterwards, the dialogs the agent saw, the key step's exit code and
+# a piece of its output line, and a piece of the final box).
+RESTART_TABLE = {
+    'restart_netdev_active': ('tolvane-netdev', 'active', ('never', 0), 'confirm Home', True, [], 0,
+                              'is updated successfully', 'message ' + ATTEMPTED + '\n\n「Home」に接続しました。'),
+    'restart_password_given': ('tolvane-user', 'active', ('password', 2), 'confirm Home / ' + NOTE, True,
+                               ['begin', 'authenticated'], 0, 'is updated successfully',
+                               'message ' + ATTEMPTED + '\n\n「Home」に接続しました。'),
+    'restart_never_answered': ('tolvane-user', 'active', ('never', 0), 'confirm Home / ' + NOTE, False,
+                               ['begin', 'withdrawn'], EXIT_ACCESS_DENIED, 'within 120 seconds',
+                               'warning ' + ATTEMPTED + '\n\n「Home」に接続しましたが、新しいパスワードは保存されていません。\n'
+                               '新しいパスワードは、管理者の許可が得られなかったため保存されていません。'),
+    'restart_no_agent': ('tolvane-user', 'active', None, 'confirm Home / ' + NOTE, False, None,
+                         EXIT_ACCESS_DENIED, 'no password dialog',
+                         'warning ' + ATTEMPTED + '\n\n「Home」に接続しましたが、新しいパスワードは保存されていません。\n'
+                         '新しいパスワードは、管理者の許可が得られなかったため保存されていません。'),
+    'restart_inactive': ('tolvane-user', 'inactive', ('never', 0), 'warning ' + NOT_ALLOWED, False, [], None, None,
+                         None),
+    'restart_no_session': ('tolvane-user', 'none', None, 'warning ' + NOT_ALLOWED, False, None, None, None, None),
+}
+
+
+def restart_as_user(case):
+    user, session, agent_mode, first, saved, dialogs, key_exit, key_output, box = RESTART_TABLE[case.name]
+    nm = RealNetworkManager(case, polkit=True)
+    nm.add(wifi_connection('Home', security=PSK))
+    nm.session(user, session)
+    agent = AuthAgent(case, nm, user, agent_mode[0], agent_mode[1]) if agent_mode else None
+    answers = permissions_of(nm, user)
+    case.step(f'{user}, session {session}: ' + ', '.join(f'{a}={answers.get(a)}' for a in RESTART_ACTIONS[:3]))
+
+    shown, log, seconds = run_restart_probe(case, nm, user, timeout=170)
+    case.step(f'ran {seconds:.1f} s; the window got:\n{shown}')
+    check(shown.split('\n')[0] == first, f'the run began with {shown.splitlines()[:1]}, not {first!r}')
+    expected_entry = PERMISSIONS_ENTRY + ', '.join(f'{a}={answers[a]}' for a in RESTART_ACTIONS[:3]) + '\n'
+    check(expected_entry in log, f'the log lacks {expected_entry!r}:\n{log}')
+    runner_entries = re.findall(r'\[INFO\]: Return=(\d), dwExitCode=(-?\d+)\n(?:\S+  \[INFO\]: Output: (.*)\n)?', log)
+    if box is None:
+        # Refused before anything: the box is the whole run; nothing saved, run or changed.
+        check(shown.startswith('warning ' + NOT_ALLOWED) and shown.count(' | Wi-Fi再起動') == 1 and
+              'confirm' not in shown and 'range' not in shown, f'the refusal is not all the run showed')
+        check('アクティブなローカル' in shown and 'netdev' in shown, 'the box does not say what is needed')
+        check(not runner_entries, f'commands ran:\n{log}')
+        check('[ERROR]: The restart is not allowed for this user' in log, f'the log does not name the refusal:\n{log}')
+        check(not os.path.exists(os.path.join(nm.root, 'home', user, 'config', 'Tolvane')),
+              'a password was saved')
+    else:
+        check(len(runner_entries) == 7, f'{len(runner_entries)} commands ran, not 7:\n{log}')
+        created, code, output = runner_entries[3]
+        check(created == '1' and int(code) == key_exit, f'the key step ended with {code}:\n{log}')
+        check(key_output in output, f'the key step\'s output line says {output!r}, not {key_output!r}')
+        for step, (_, _, other_output) in enumerate(runner_entries, 1):
+            check(other_output, f'step {step} left no output line in the log:\n{log}')
+        check(box + ' | Wi-Fi再起動' in shown, f'the final box is not {box!r}')
+    record = nm.record('Home')
+    held = record[SECURITY]['psk']
+    check(held == (NEW_KEY if saved else PSK['psk']), f'NetworkManager holds {held!r} for "Home"')
+    if agent is not None:
+        kinds = agent.kinds()[1:]
+        check(kinds == dialogs, f'the agent saw {agent.events}, not {dialogs}')
+        check(agent.open_dialogs() == 0, f'a dialog is still open: {agent.events}')
+        if 'withdrawn' in kinds:
+            opened = agent.events[1][0]
+            closed = agent.events[2][0]
+            case.step(f'the dialog was open {closed - opened:.1f} s and withdrawn')
+    case.step('NetworkManager holds the ' + ('new' if saved else 'old') + ' key')
+
+
+def dialog_withdrawn_on_exit(case):
+    """The key step stopped while its password dialog is open (the runner's deadline,
+    or the program ending): polkit withdraws the dialog within seconds, nothing is
+    saved."""
+    nm = RealNetworkManager(case, polkit=True)
+    nm.add(wifi_connection('Home', security=PSK))
+    nm.session('tolvane-user', 'active')
+    agent = AuthAgent(case, nm, 'tolvane-user', 'never')
+    netsh = subprocess.Popen(
+        nm.user_command('tolvane-user', [os.path.join(case.bin_dir, 'netsh'), 'wlan', 'set', 'profileparameter',
+                                         'name=Home', 'keyMaterial=*', 'connectionmode=auto']),
+        env=nm.user_env(), stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    netsh.stdin.write(NEW_KEY)
+    netsh.stdin.close()
+    case._cleanup.append(lambda: _terminate(netsh))
+    wait_for(lambda: 'begin' in agent.kinds(), 20, 'the password dialog')
+    stopped = time.monotonic()
+    netsh.terminate()
+    netsh.wait(10)
+    wait_for(lambda: 'withdrawn' in agent.kinds(), 10, 'the dialog to be withdrawn')
+    gone = agent.events[-1][0] - agent.events[1][0]
+    case.step(f'netsh stopped; the dialog was withdrawn {time.monotonic() - stopped:.1f} s later '
+              f'(open {gone:.1f} s in all)')
+    check(time.monotonic() - stopped < 5, 'the dialog outlived the step by more than a few seconds')
+    check(nm.record('Home')[SECURITY]['psk'] == PSK['psk'], 'a key was saved')
+
+
 def netsh_table(case):
     '''The netsh table the integration label runs against the simulation, run against
     the daemon itself: every row that needs no Wi-Fi in reach (nor another user's
@@ -485,6 +792,10 @@ CASES = {
     'no_rights': no_rights,
     'radio_switch': radio_switch,
     'daemon_rules': daemon_rules,
+    'permissions': permissions,
+    'polkit_agent': polkit_agent,
+    'dialog_withdrawn_on_exit': dialog_withdrawn_on_exit,
+    **{name: restart_as_user for name in RESTART_TABLE},
     'netsh_table': netsh_table,
 }
 

@@ -123,8 +123,11 @@ TEST_F(HangingCommandTest, EachHangingStepIsStoppedAndTheRestartEnds) {
     QString expected = "confirm Home Net\nrange 0..7\nbutton off\nfield off\n";
     for (int step = 1; step <= 7; ++step)
         expected += QStringLiteral("pause %1\npos %2\n").arg(step == 7 ? 5000 : 1000).arg(step);
+    // The key step was stopped too: the key was not saved, whatever came back.
     expected += "check Home Net\nfield on\nbutton on\n"
-                "message Wi-Fi の再起動を試みました\n\n「Home Net」に接続しました。 | Wi-Fi再起動\npos 0\n";
+                "warning Wi-Fi の再起動を試みました\n\n「Home "
+                "Net」に接続しましたが、新しいパスワードは保存されていません。"
+                " | Wi-Fi再起動\npos 0\n";
     EXPECT_EQ(QString::fromUtf8(m_probe.readAllStandardOutput()), expected);
 
     // SIGTERM ends each: cmd passes it on and ends by it, the script ends by it.
@@ -136,6 +139,10 @@ TEST_F(HangingCommandTest, EachHangingStepIsStoppedAndTheRestartEnds) {
     // The store says once per run where its key comes from.
     ASSERT_FALSE(entries.isEmpty());
     EXPECT_TRUE(entries.takeFirst().contains("keyring"));
+    // The hanging script prints nothing; powershell says why it failed.
+    ASSERT_GE(entries.size(), 6);
+    EXPECT_TRUE(entries[5].startsWith("[INFO]: Output: ")) << entries[5].toStdString();
+    entries.removeAt(5);
     // The key's step also says its key was not taken: the hanging netsh never asked.
     const QString notTaken =
         "[ERROR]: The command did not ask for its standard input, or did not take all of it";

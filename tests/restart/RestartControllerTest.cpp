@@ -26,7 +26,11 @@ using Journal = std::vector<std::string>;
 
 // Window, runner and clock in one, each call written to one journal so the test
 // sees the order of everything the sequence does.
-class Recorder : public IRestartView, public ICommandRunner, public IPauseClock, public IConnectionChecker {
+class Recorder : public IRestartView,
+                 public ICommandRunner,
+                 public IPauseClock,
+                 public IConnectionChecker,
+                 public IRestartPermissions {
 public:
     // What the result check finds: one link per wait, in order (the last repeats);
     // the interface a saved connection could use; the connectivity.
@@ -40,8 +44,10 @@ public:
     bool confirm = true;
     Journal journal;
     std::vector<std::string> commandLines;
-    std::vector<std::optional<std::string>> inputs; // each command's standard input, if any
-    std::function<void()> duringRun;                // called inside each runner call
+    std::vector<std::optional<std::string>> inputs;  // each command's standard input, if any
+    std::function<void()> duringRun;                 // called inside each runner call
+    std::vector<int> exitCodes;                      // per step; -1 (not known) where none is given
+    std::optional<NmRestartPermissions> permissions; // what Ask() answers
 
     std::string SsidText() const override { return ssid; }
     std::string PasswordText() const override { return password; }
@@ -59,12 +65,24 @@ public:
         journal.push_back("confirm " + text);
         return confirm;
     }
+    bool ConfirmRestartWithNote(const std::string& text, const std::string& note) override {
+        journal.push_back("confirm " + text + " / " + note);
+        return confirm;
+    }
     void ShowInformation(const std::string& text, const std::string& caption) override {
         journal.push_back("message " + text + " | " + caption);
     }
     int Run(std::string commandLine) override { return Record(commandLine, std::nullopt); }
     int RunWithInput(std::string commandLine, std::string standardInput) override {
         return Record(commandLine, standardInput);
+    }
+    int RunWithInputFor(std::string commandLine, std::string standardInput,
+                        std::chrono::seconds limit) override {
+        journal.push_back("limit " + std::to_string(limit.count()));
+        return Record(commandLine, standardInput);
+    }
+    int LastExitCode() const override {
+        return commandLines.size() <= exitCodes.size() ? exitCodes[commandLines.size() - 1] : -1;
     }
     int Record(const std::string& commandLine, const std::optional<std::string>& standardInput) {
         journal.push_back("run " + std::to_string(commandLines.size() + 1));
@@ -100,6 +118,10 @@ public:
     nm::Connectivity CheckConnectivity() override {
         journal.push_back("connectivity");
         return connectivity;
+    }
+    std::optional<NmRestartPermissions> Ask() override {
+        journal.push_back("permissions");
+        return permissions;
     }
 };
 
@@ -290,7 +312,10 @@ TEST_F(RestartControllerTest, TheResultCheckLogsAndReportsHowTheNetworkCameBack)
          {"wait Café [] 15000", "connectivity"},
          "[INFO]: After the restart: wlan0 is connected to SSID[Café]\n[INFO]: Internet connectivity: "
          "unknown\n",
-         "message Wi-Fi の再起動を試みました\n\n「Café」に接続しました。"},
+         // A refused or failed check says nothing about the internet: never plain success.
+         "message Wi-Fi "
+         "の再起動を試みました\n\n「Café」に接続しました。インターネットに接続できるかどうかは分かりません"
+         "。"},
         {"not back, nothing saved to reconnect with",
          {waiting},
          std::nullopt,
@@ -407,6 +432,136 @@ TEST_F(RestartControllerTest, CancelChangesNothing) {
     std::string recalled;
     EXPECT_FALSE(m_store.RecallPassword("Home Net", recalled));
     EXPECT_EQ(m_window.password, "typed");
+}
+
+// The log entries about permissions and refusals written since `offset`, without
+// their timestamps.
+std::string PermissionEntriesSince(qint64 offset) {
+    QFile log(QString::fromStdString(CLogFile::ProgramFolder()) + CLogFile::kFileName);
+    if (!log.open(QIODevice::ReadOnly) || !log.seek(offset))
+        return {};
+    std::string entries;
+    for (const QByteArray& line : log.readAll().split('\n')) {
+        const QByteArray entry = line.mid(line.indexOf("  [") + 2);
+        for (const char* text : {"NetworkManager permissions: ", "The restart is not allowed"})
+            if (entry.contains(text))
+                entries += entry.toStdString() + "\n";
+    }
+    return entries;
+}
+
+// What NetworkManager says this user may do, asked when the button is pressed: a
+// "no" ends the restart before anything is confirmed, saved or run, with a box saying
+// why; "auth" for the saved networks adds a line to the confirmation and gives the key
+// step the time a person needs for the administrator's password.
+TEST_F(RestartControllerTest, AsksWhatThisUserMayDoBeforeAnythingElse) {
+    constexpr NmPermission yes = NmPermission::Yes, aut = NmPermission::Auth, no = NmPermission::No;
+    const std::string note = std::string(" / ") + CRestartController::kPasswordNote;
+    const std::string refusal = std::string("warning ") + CRestartController::kNotAllowedText;
+    struct Case {
+        const char* name;
+        std::optional<NmRestartPermissions> permissions;
+        std::string second; // the journal's entry after "permissions": the confirmation or the box
+        std::string log;
+    } cases[] = {
+        {"all allowed", NmRestartPermissions{yes, yes, yes}, "confirm all allowed",
+         "[INFO]: NetworkManager permissions: network-control=yes, enable-disable-wifi=yes, "
+         "settings.modify.system=yes\n"},
+        {"the key needs an administrator", NmRestartPermissions{yes, yes, aut},
+         "confirm the key needs an administrator" + note,
+         "[INFO]: NetworkManager permissions: network-control=yes, enable-disable-wifi=yes, "
+         "settings.modify.system=auth\n"},
+        {"not known", std::nullopt, "confirm not known",
+         "[INFO]: NetworkManager permissions: not known; NetworkManager decides at each step\n"},
+        {"no active session", NmRestartPermissions{aut, no, aut}, refusal,
+         "[INFO]: NetworkManager permissions: network-control=auth, enable-disable-wifi=no, "
+         "settings.modify.system=auth\n"
+         "[ERROR]: The restart is not allowed for this user (network-control=auth, enable-disable-wifi=no, "
+         "settings.modify.system=auth); nothing was run\n"},
+        {"saved networks not to be changed", NmRestartPermissions{yes, yes, no}, refusal,
+         "[INFO]: NetworkManager permissions: network-control=yes, enable-disable-wifi=yes, "
+         "settings.modify.system=no\n"
+         "[ERROR]: The restart is not allowed for this user (network-control=yes, enable-disable-wifi=yes, "
+         "settings.modify.system=no); nothing was run\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorder window;
+        window.ssid = c.name; // a store entry of its own
+        window.password = "typed key";
+        window.permissions = c.permissions;
+        CRestartController controller(window, m_store, window, window, window, &window);
+        const qint64 logStart = LogSize();
+        controller.OnBnClickedRestart();
+
+        ASSERT_GE(window.journal.size(), 2u);
+        EXPECT_EQ(window.journal[0], "permissions");
+        EXPECT_EQ(window.journal[1].substr(0, c.second.size()), c.second);
+        EXPECT_EQ(PermissionEntriesSince(logStart), c.log);
+        const bool runs = c.second != refusal;
+        std::string recalled;
+        EXPECT_EQ(m_store.RecallPassword(c.name, recalled), runs);
+        if (!runs) {
+            // Nothing read from the window, saved, run or changed: the box is all.
+            EXPECT_EQ(window.journal.size(), 2u);
+            EXPECT_TRUE(window.commandLines.empty());
+            const std::string& box = window.journal[1];
+            EXPECT_NE(box.find("アクティブなローカル"), std::string::npos) << box;
+            EXPECT_NE(box.find("netdev"), std::string::npos) << box;
+            EXPECT_NE(box.find(" | Wi-Fi再起動"), std::string::npos) << box;
+            continue;
+        }
+        ASSERT_EQ(window.commandLines.size(), 7u);
+        // Only the key step waits for a person, and only where one will be asked.
+        const bool waits = c.permissions && c.permissions->settingsModifySystem == aut;
+        const auto limit = std::find(window.journal.begin(), window.journal.end(), "limit 150");
+        ASSERT_EQ(limit != window.journal.end(), waits);
+        if (waits) {
+            EXPECT_EQ(*(limit + 1), "run 4");
+        }
+        EXPECT_EQ(std::count_if(window.journal.begin(), window.journal.end(),
+                                [](const std::string& entry) { return entry.rfind("limit ", 0) == 0; }),
+                  waits ? 1 : 0);
+    }
+}
+
+// How the steps ended, as their exit codes say, in the final box: a refused step is
+// named, and a key that was not saved is never reported as plain success.
+TEST_F(RestartControllerTest, TheFinalBoxNamesRefusalsAndAnUnsavedKey) {
+    const std::string attempted = "Wi-Fi の再起動を試みました\n\n";
+    struct Case {
+        const char* name;
+        std::vector<int> exitCodes;
+        std::string box;
+    } cases[] = {
+        {"all went well", {0, 0, 0, 0, 0, 0, 0}, "message " + attempted + "「Home」に接続しました。"},
+        {"key refused",
+         {0, 0, 0, 5, 0, 0, 0},
+         "warning " + attempted +
+             "「Home」に接続しましたが、新しいパスワードは保存されていません。\n"
+             "新しいパスワードは、管理者の許可が得られなかったため保存されていません。"},
+        {"key step failed",
+         {0, 0, 0, 1, 0, 0, 0},
+         "warning " + attempted + "「Home」に接続しましたが、新しいパスワードは保存されていません。"},
+        {"key step stopped at its limit",
+         {0, 0, 0, 143, 0, 0, 0},
+         "warning " + attempted + "「Home」に接続しましたが、新しいパスワードは保存されていません。"},
+        {"an adapter step refused",
+         {0, 5, 0, 0, 0, 0, 0},
+         "warning " + attempted +
+             "「Home」に接続しました。\n"
+             "このユーザーには、手順 2 の Wi-Fi の操作が許可されませんでした。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorder window;
+        window.ssid = "Home";
+        window.exitCodes = c.exitCodes;
+        CRestartController controller(window, m_store, window, window, window);
+        controller.OnBnClickedRestart();
+        ASSERT_GE(window.journal.size(), 2u);
+        EXPECT_EQ(window.journal[window.journal.size() - 2], c.box + " | Wi-Fi再起動");
+    }
 }
 
 TEST_F(RestartControllerTest, HostileSsidAndPasswordReachNetshWhole) {

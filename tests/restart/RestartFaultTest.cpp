@@ -81,20 +81,29 @@ TEST_F(RestartFaultTest, EveryCommandFailingStillRunsTheWholeSequence) {
     QString expected = "confirm Home Net\nrange 0..7\nbutton off\nfield off\n";
     for (int step = 1; step <= 7; ++step)
         expected += QStringLiteral("pause %1\npos %2\n").arg(step == 7 ? 5000 : 1000).arg(step);
+    // Connected, but with the old key: never plain success.
     expected += "check Home Net\nfield on\nbutton on\n"
-                "message Wi-Fi の再起動を試みました\n\n「Home Net」に接続しました。 | Wi-Fi再起動\npos 0\n";
+                "warning Wi-Fi の再起動を試みました\n\n「Home "
+                "Net」に接続しましたが、新しいパスワードは保存されていません。"
+                " | Wi-Fi再起動\npos 0\n";
     EXPECT_EQ(output, expected);
 
-    // Each stand-in ran and failed: seven entries of a started command that exited 1.
+    // Each stand-in ran and failed: seven entries of a started command that exited 1,
+    // each followed by the line it printed about why.
     QStringList entries = Entries();
     ASSERT_FALSE(entries.isEmpty());
     EXPECT_TRUE(entries.takeFirst().startsWith("[ALWAYS]: <====="));
     ASSERT_FALSE(entries.isEmpty());
     EXPECT_TRUE(IsStoreKeySourceEntry(entries.takeFirst()));
-    QStringList expectedEntries(7, "[INFO]: Return=1, dwExitCode=1");
-    expectedEntries << "[INFO]: After the restart: wlan0 is connected to SSID[Home Net]"
-                    << "[INFO]: Internet connectivity: full";
-    EXPECT_EQ(entries, expectedEntries);
+    ASSERT_EQ(entries.size(), 16) << entries.join('\n').toStdString();
+    for (int step = 0; step < 7; ++step) {
+        EXPECT_EQ(entries[2 * step], "[INFO]: Return=1, dwExitCode=1");
+        EXPECT_TRUE(entries[2 * step + 1].startsWith("[INFO]: Output: "))
+            << entries[2 * step + 1].toStdString();
+    }
+    EXPECT_TRUE(entries[7].contains("NetworkManager is not running")) << entries[7].toStdString();
+    EXPECT_EQ(entries.mid(14), QStringList({"[INFO]: After the restart: wlan0 is connected to SSID[Home Net]",
+                                            "[INFO]: Internet connectivity: full"}));
     EXPECT_FALSE(Log().contains("never-logged-key"));
     // The password was still saved.
     CPasswordStore store;
@@ -127,9 +136,14 @@ TEST_F(RestartFaultTest, KillPartWayKeepsEveryLogEntryAndTheStore) {
     EXPECT_TRUE(entries.takeFirst().startsWith("[ALWAYS]: <====="));
     ASSERT_FALSE(entries.isEmpty());
     EXPECT_TRUE(IsStoreKeySourceEntry(entries.takeFirst()));
+    // Each command's result may be followed by the line it printed.
+    const QStringList outputs = entries.filter(QRegularExpression("^\\[INFO\\]: Output: "));
+    for (const QString& line : outputs)
+        entries.removeOne(line);
     const int positions = static_cast<int>(output.count("pos "));
     EXPECT_GE(entries.size(), positions);
     EXPECT_LE(entries.size(), positions + 1);
+    EXPECT_LE(outputs.size(), entries.size());
     for (const QString& entry : entries)
         EXPECT_EQ(entry, "[INFO]: Return=1, dwExitCode=1");
 

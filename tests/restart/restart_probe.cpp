@@ -1,11 +1,12 @@
 // Runs one restart the way the window does, with the real password store and the
 // real hidden-command runner, the log beside the executable:
-//   restart_probe SSID PASSWORD [--fake-clock | --nm-check]
+//   restart_probe SSID PASSWORD [--fake-clock] [--nm-check] [--permissions]
 // Prints each call the window receives as a line, flushed at once, so a test can
 // follow the run and kill it part-way. With --fake-clock the pauses are printed and
 // not waited for; otherwise they are waited for inside the Qt event loop. The result
 // check finds the network back at once, unless --nm-check asks NetworkManager on the
-// system bus, as the program does.
+// system bus, as the program does. With --permissions the restart first asks
+// NetworkManager what this user may do, as the program does.
 #include "log/LogFile.h"
 #include "process/HiddenCommandRunner.h"
 #include "restart/EventLoopClock.h"
@@ -45,6 +46,10 @@ public:
         Print("confirm " + ssid);
         return true;
     }
+    bool ConfirmRestartWithNote(const std::string& ssid, const std::string& note) override {
+        Print("confirm " + ssid + " / " + note);
+        return true;
+    }
     void ShowInformation(const std::string& text, const std::string& caption) override {
         Print("message " + text + " | " + caption);
     }
@@ -80,8 +85,21 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3 || argc > 4)
+    if (argc < 3 || argc > 5)
         return 100;
+    bool fakeClock = false;
+    bool askPermissions = false;
+    bool nmCheck = false;
+    for (int i = 3; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--fake-clock") == 0)
+            fakeClock = true;
+        else if (std::strcmp(argv[i], "--nm-check") == 0)
+            nmCheck = true;
+        else if (std::strcmp(argv[i], "--permissions") == 0)
+            askPermissions = true;
+        else
+            return 100;
+    }
     QCoreApplication application(argc, argv);
     CLogFile::Instance().WriteStartBanner();
 
@@ -89,25 +107,26 @@ int main(int argc, char** argv) {
     std::memset(argv[2], 0, std::strlen(argv[2]));
     CPasswordStore store;
     CHiddenCommandRunner runner;
-    const std::string option = argc == 4 ? argv[3] : "";
     std::unique_ptr<IPauseClock> clock;
-    if (option == "--fake-clock")
+    if (fakeClock)
         clock = std::make_unique<PrintingClock>();
     else
         clock = std::make_unique<CEventLoopClock>();
     std::unique_ptr<IConnectionChecker> checker;
-    if (option == "--nm-check")
+    if (nmCheck)
         checker = std::make_unique<CNmConnectionChecker>();
     else
         checker = std::make_unique<PrintingChecker>();
-    CRestartController controller(view, store, runner, *clock, *checker);
+    CNmRestartPermissions permissions;
+    CRestartController controller(view, store, runner, *clock, *checker,
+                                  askPermissions ? &permissions : nullptr);
 
     QTimer::singleShot(0, &application, [&] {
         controller.OnBnClickedRestart();
         application.quit();
     });
     const int code = application.exec();
-    if (option == "--nm-check")
+    if (nmCheck)
         CNmClient::DeliverPendingReplies();
     return code;
 }

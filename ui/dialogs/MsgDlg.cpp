@@ -108,7 +108,8 @@ bool CMsgDlg::OnInitDialog() {
     // Plain text: an SSID is outside input and must never be read as markup.
     m_stcMessage->setTextFormat(Qt::PlainText);
     m_stcMessage->setWordWrap(true);
-    m_stcMessage->setText(QString::fromStdString(m_strDetails));
+    m_stcMessage->setText(
+        QString::fromStdString(m_strNote.empty() ? m_strDetails : m_strNote + "\n\n" + m_strDetails));
     return true;
 }
 
@@ -130,8 +131,10 @@ int CMsgDlg::DoModal() {
     return exec();
 }
 
-bool CMsgDlg::Confirm(QWidget* parent, const NetworkLists& networkLists, const std::string& ssid) {
+bool CMsgDlg::Confirm(QWidget* parent, const NetworkLists& networkLists, const std::string& ssid,
+                      const std::string& note) {
     CMsgDlg dialog(ssid, networkLists, parent);
+    dialog.SetNote(note);
     return dialog.DoModal() == IDOK;
 }
 

@@ -30,7 +30,11 @@ public:
     int DoModal();
 
     // The whole confirmation in one call: true only when the user pressed OK.
-    static bool Confirm(QWidget* parent, const NetworkLists& networkLists, const std::string& ssid);
+    static bool Confirm(QWidget* parent, const NetworkLists& networkLists, const std::string& ssid,
+                        const std::string& note = std::string());
+
+    // One more line for the user, shown above the network's details.
+    void SetNote(std::string note) { m_strNote = std::move(note); }
 
     // The details of the network called ssid (exact bytes, case counting): within a
     // list the first match, and a match in a later list replaces an earlier one.
@@ -55,6 +59,7 @@ private:
     const NetworkLists& m_networkLists;
     std::string m_strSsid;
     std::string m_strDetails;
+    std::string m_strNote;
     QLabel* m_stcMessage = nullptr;
     CXPStyleButtonST* m_btnOK = nullptr;
     CXPStyleButtonST* m_btnCancel = nullptr;

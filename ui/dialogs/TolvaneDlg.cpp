@@ -556,6 +556,10 @@ bool CTolvaneDlg::ConfirmRestart(const std::string& ssid) {
     return CMsgDlg::Confirm(this, m_networkLists, ssid);
 }
 
+bool CTolvaneDlg::ConfirmRestartWithNote(const std::string& ssid, const std::string& note) {
+    return CMsgDlg::Confirm(this, m_networkLists, ssid, note);
+}
+
 void CTolvaneDlg::ShowInformation(const std::string& text, const std::string& caption) {
     RunMessageBox(QMessageBox::Information, QString::fromStdString(caption), QString::fromStdString(text));
 }

@@ -69,6 +69,7 @@ public slots:
     void SetProgressRange(int lower, int upper) override;
     void SetProgressPosition(int position) override;
     bool ConfirmRestart(const std::string& ssid) override;
+    bool ConfirmRestartWithNote(const std::string& ssid, const std::string& note) override;
     void ShowInformation(const std::string& text, const std::string& caption) override;
     void ShowWarning(const std::string& text, const std::string& caption) override;
 

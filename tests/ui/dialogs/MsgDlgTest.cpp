@@ -196,6 +196,19 @@ TEST(MsgDlg, UnknownSsidLeavesTheLabelEmptyAndMarkupIsShownAsText) {
     });
 }
 
+// What the restart will ask of the user (an administrator's password) stands above
+// the network's details; the details themselves stay as they were.
+TEST(MsgDlg, ANoteStandsAboveTheDetails) {
+    CMsgDlg dialog("Home", kLists, nullptr);
+    dialog.SetNote("管理者のパスワードが必要です。");
+    RunModal(dialog, [](CMsgDlg& d) {
+        EXPECT_EQ(MessageLabel(d)->text(),
+                  QStringLiteral("管理者のパスワードが必要です。\n\nSSID: Home\nSignal: 80\n"));
+        d.reject();
+    });
+    EXPECT_EQ(dialog.details(), "SSID: Home\nSignal: 80\n");
+}
+
 // Pixels of a strong hue: the icons' rounded squares; the rest of a button is grey.
 int CountPixels(CXPStyleButtonST* button, bool (*hue)(const QColor&)) {
     const QImage image = button->grab().toImage();
