@@ -1,7 +1,7 @@
 #include "nm/NmClient.h"
 
-#include "nm/NmPermissions.h"
 #include "base/LocalWait.h"
+#include "nm/NmPermissions.h"
 #include "nm/NmValue.h"
 
 #include "base/EscapeText.h"
@@ -294,10 +294,12 @@ void CNmClient::DeliverPendingReplies(const QDBusConnection& bus) {
     // QtDBus's own thread reports a failed call (with a QDBusError and the QDBusMessage)
     // just after it has woken the caller. A round trip to the bus itself comes back only
     // once that thread has moved on, so the report is made before the program ends.
+    // GetId: a system bus's policy lets anyone call the bus's own interface, but refuses
+    // Peer.Ping to the bus, and a refused call would itself be one more report.
     if (bus.isConnected()) {
-        const QDBusMessage ping = QDBusMessage::createMethodCall(
-            kBusService, kBusPath, QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
-        bus.call(ping, QDBus::Block, kCallTimeoutMs);
+        const QDBusMessage roundTrip =
+            QDBusMessage::createMethodCall(kBusService, kBusPath, kBusService, QStringLiteral("GetId"));
+        bus.call(roundTrip, QDBus::Block, kCallTimeoutMs);
     }
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents();
