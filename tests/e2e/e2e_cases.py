@@ -428,7 +428,13 @@ def window_controls(case):
     # shows none began.
     about_opens_and_closes()
     check(runner_entries(program.log_text()) == 0, 'a cancelled restart ran commands')
-    check(program.log_text() == log_before, 'the log grew on a cancelled restart')
+    # Each press asks NetworkManager what this user may do, and logs the answer; a
+    # cancelled restart adds nothing else.
+    added = program.log_text()[len(log_before):]
+    asked = re.findall(r'^\S+  \[INFO\]: NetworkManager permissions: network-control=yes, '
+                       r'enable-disable-wifi=yes, settings.modify.system=yes\n', added, re.M)
+    check(program.log_text().startswith(log_before) and len(asked) == 2 and ''.join(asked) == added,
+          f'a cancelled restart logged more than the permissions it asked:\n{added}')
     check(comparable(sim.state()) == before, 'a cancelled restart changed the simulated NetworkManager')
     check(store_rows(program) == 0, 'a cancelled restart stored a key')
     check(password_bullets(case, program) == len(OTHER_KEY), 'the typed key was lost on Cancel')
