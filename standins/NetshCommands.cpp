@@ -12,11 +12,14 @@
 #include <QThread>
 #include <QUuid>
 
+#include <algorithm>
+
 namespace {
 
 const QString kWireless = nm::kWirelessSetting;
 const QString kSecurity = nm::kSecuritySetting;
 const QString kDot1x = QStringLiteral("802-1x");
+const QString kNotActive = QStringLiteral("org.freedesktop.NetworkManager.Device.NotActive");
 
 CNetshCommands::Outcome Failed(const QString& message) {
     return {false, message};
@@ -211,11 +214,17 @@ std::optional<CNetshCommands::Outcome> CNetshCommands::AskForKeyRights(const QSt
 }
 
 std::optional<CNmClient::WifiDevice> CNetshCommands::FindDevice(const QString& adapter, Outcome& failure) {
-    const std::optional<std::vector<CNmClient::WifiDevice>> devices = m_nm.WifiDevices();
+    std::optional<std::vector<CNmClient::WifiDevice>> devices = m_nm.WifiDevices();
     if (!devices) {
         failure = Failed("Listing the Wi-Fi interfaces failed: " + m_nm.LastReason());
         return std::nullopt;
     }
+    // "Wi-Fi" is the first radio NetworkManager manages: one it leaves alone (an
+    // access point's radio, say) is no adapter of the user's. Unmanaged ones count
+    // after the managed ones, in NetworkManager's order.
+    std::stable_partition(devices->begin(), devices->end(), [](const CNmClient::WifiDevice& device) {
+        return device.state != nm::DeviceState::Unmanaged;
+    });
     QStringList names;
     for (const CNmClient::WifiDevice& device : *devices)
         names << device.interfaceName;
@@ -268,13 +277,30 @@ CNetshCommands::Outcome CNetshCommands::Disconnect() {
     if (devices->empty())
         return Failed("There is no Wi-Fi interface.");
     QStringList done;
+    QStringList idle;
     for (const CNmClient::WifiDevice& device : *devices) {
-        if (!m_nm.Disconnect(device.path))
+        // NetworkManager refuses to disconnect a device with nothing on it (NotActive);
+        // for the user that is simply a device that was not connected.
+        if (device.activeConnection.isEmpty() && device.state <= nm::DeviceState::Disconnected) {
+            idle << device.interfaceName;
+            continue;
+        }
+        if (!m_nm.Disconnect(device.path)) {
+            if (m_nm.LastError().name() == kNotActive) {
+                idle << device.interfaceName;
+                continue;
+            }
             return CallFailed("Disconnecting " + device.interfaceName, nm::kNetworkControl,
                               kNeedsActiveSession);
+        }
         done << device.interfaceName;
     }
-    return {true, "Disconnected " + done.join(", ") + "."};
+    QStringList said;
+    if (!done.isEmpty())
+        said << "Disconnected " + done.join(", ") + ".";
+    if (!idle.isEmpty())
+        said << idle.join(", ") + (idle.size() == 1 ? " was" : " were") + " not connected.";
+    return {true, said.join(' ')};
 }
 
 CNetshCommands::Outcome CNetshCommands::SetAdapter(const QString& adapter, bool enable) {

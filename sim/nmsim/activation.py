@@ -12,7 +12,8 @@ from .constants import (ACTIVE_ACTIVATED, ACTIVE_ACTIVATING, ACTIVE_DEACTIVATED,
                         ACTIVE_REASON_DEVICE_DISCONNECTED, DEVICE_IFACE, MANAGER_IFACE, REASON_NO_SECRETS,
                         REASON_NONE, REASON_RADIO_OFF, REASON_SSID_NOT_FOUND, REASON_USER_REQUESTED,
                         STATE_ACTIVATED, STATE_CONFIG, STATE_DISCONNECTED, STATE_FAILED, STATE_IP_CONFIG,
-                        STATE_NEED_AUTH, STATE_PREPARE, STATE_UNAVAILABLE, WIRELESS_IFACE)
+                        STATE_NEED_AUTH, STATE_PREPARE, STATE_UNAVAILABLE, STATE_UNMANAGED,
+                        WIRELESS_IFACE)
 from .rules import connection_ssid, error, manager_state, offered_key
 
 
@@ -195,7 +196,8 @@ class Activation:
             self.update_list_property(manager, MANAGER_IFACE, 'ActiveConnections', actives)
             self.mock.object_manager_emit_removed(active)
             self.mock.RemoveObject(active)
-        elif state == STATE_DISCONNECTED and int(device.props[DEVICE_IFACE]['State']) == STATE_DISCONNECTED:
+        elif state == STATE_DISCONNECTED and int(device.props[DEVICE_IFACE]['State']) <= STATE_DISCONNECTED:
+            # Unmanaged, unavailable (its radio off) or already disconnected alike.
             raise error('Device.NotActive', 'This device is not active')
         self.set_device_state(device_path, state, reason)
         manager = self.manager()
@@ -235,6 +237,9 @@ class Activation:
         turned_on = enabled and not self.wireless_enabled()
         self.update_props(manager, MANAGER_IFACE, {'WirelessEnabled': dbus.Boolean(enabled)})
         for device_path in self.devices:
+            # A device NetworkManager does not manage keeps its state whatever the radio.
+            if int(dbusmock.get_object(device_path).props[DEVICE_IFACE]['State']) == STATE_UNMANAGED:
+                continue
             if not enabled:
                 self.disconnect_device(device_path, STATE_UNAVAILABLE, REASON_RADIO_OFF)
             elif turned_on:

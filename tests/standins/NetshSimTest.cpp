@@ -35,6 +35,7 @@ QJsonValue Field(const QJsonObject& settings, const char* section, const char* k
 struct Result {
     int exitCode;
     QString output;
+    QString errors; // standard error
 };
 
 // Runs one of our stand-ins from build/bin against the simulated NetworkManager.
@@ -52,7 +53,8 @@ protected:
         process.write(input);
         process.closeWriteChannel();
         EXPECT_TRUE(process.waitForFinished(30000));
-        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput())};
+        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+                QString::fromUtf8(process.readAllStandardError())};
     }
 
     Result Netsh(const QString& line) { return Run("netsh", line.split(' ')); }
@@ -77,8 +79,14 @@ TEST_F(NetshSimTest, DisconnectLeavesTheDevicesDisconnected) {
     EXPECT_EQ(first.exitCode, 0) << first.output.toStdString();
     EXPECT_EQ(first.output.count('\n'), 1);
     EXPECT_EQ(m_sim.ActiveId("wlan0"), "");
-    // Nothing left to disconnect is no failure.
-    EXPECT_EQ(Netsh("wlan disconnect").exitCode, 0);
+    // The second interface has nothing on it.
+    EXPECT_EQ(first.output, "Disconnected wlan0. wlp3s0 was not connected.\n");
+    // Nothing left to disconnect is no failure, said in the user's terms: no D-Bus
+    // error on the way.
+    const Result again = Netsh("wlan disconnect");
+    EXPECT_EQ(again.exitCode, 0);
+    EXPECT_EQ(again.output, "wlan0, wlp3s0 were not connected.\n");
+    EXPECT_EQ(again.errors, "");
 }
 
 TEST_F(NetshSimTest, AdapterCommandsSwitchTheWifiRadio) {
@@ -276,6 +284,43 @@ TEST_F(NetshSimTest, RadioOnReconnectsTheLatestAutomaticConnectionInSight) {
         // A sees A too, but nothing was ever active there.
         EXPECT_EQ(sim.ActiveId("wlan1"), "");
     }
+}
+
+// A radio NetworkManager leaves alone (an access point's, say) listed first is not the
+// user's adapter: "Wi-Fi" is the first managed one, the unmanaged ones come after.
+TEST_F(NetshSimTest, WifiNamesTheFirstManagedRadio) {
+    CSimulatedWifi sim(R"({
+      "devices": [
+        {"interface": "ap0", "state": 10},
+        {"interface": "wlan0", "access_points": [{"ssid": "Home"}]},
+        {"interface": "wlan1", "access_points": [{"ssid": "Home"}]}
+      ],
+      "connections": [{"id": "Home", "ssid": "Home"}]
+    })");
+    ASSERT_TRUE(sim.IsRunning());
+    const struct {
+        QString adapter;
+        QString said;
+    } cases[] = {
+        {"Wi-Fi", "Wi-Fi (wlan0) disabled.\n"},
+        {"Wi-Fi 2", "Wi-Fi 2 (wlan1) disabled.\n"},
+        {"Wi-Fi 3", "Wi-Fi 3 (ap0) disabled.\n"},
+        {"ap0", "ap0 (ap0) disabled.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.adapter.toStdString());
+        const Result result =
+            Run("netsh", {"interface", "set", "interface", c.adapter, "disabled"}, sim.Address());
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.output, c.said);
+    }
+    // And the connect step uses it.
+    ASSERT_EQ(Run("netsh", {"interface", "set", "interface", "Wi-Fi", "enabled"}, sim.Address()).exitCode, 0);
+    ASSERT_TRUE(sim.WaitUntilSettled());
+    EXPECT_EQ(Run("netsh", {"wlan", "connect", "name=Home"}, sim.Address()).exitCode, 0);
+    ASSERT_TRUE(sim.WaitUntilSettled());
+    EXPECT_EQ(sim.ActiveId("wlan0"), "Home");
+    EXPECT_EQ(sim.ActiveId("ap0"), "");
 }
 
 TEST_F(NetshSimTest, HostileNamesAndKeysArriveUnchangedThroughSteps4And5) {
