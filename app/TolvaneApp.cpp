@@ -1,6 +1,7 @@
 #include "TolvaneApp.h"
 
 #include "app/QtPlatformChoice.h"
+#include "app/ScaleFit.h"
 #include "app/SingleInstance.h"
 #include "log/Log.h"
 #include "log/LogFile.h"
@@ -18,6 +19,7 @@ bool CTolvaneApp::InitInstance() {
     // The banner is the first entry of every run.
     CLogFile::Instance().WriteStartBanner();
     CQtPlatformChoice::LogApplied();
+    CScaleFit::LogApplied();
 
     // One window per user: a second start brings the first one's window forward
     // instead, so two restarts never run at once.
@@ -39,6 +41,10 @@ bool CTolvaneApp::InitInstance() {
         m_pMainWnd = nullptr;
     }
     return false;
+}
+
+void CTolvaneApp::StartAgainFittedIfNeeded(char** givenArguments) {
+    CScaleFit::StartAgainFittedIfNeeded(CTolvaneDlg::WindowSize(), givenArguments);
 }
 
 int CTolvaneApp::ExitInstance() {

@@ -12,6 +12,9 @@ public:
     ~CTolvaneApp();
 
     // Runs the whole program; returns false, so there is no message loop after it.
+    // When the window would not fit the screen at the scale factor in force, starts
+    // the program again with one at which it does (`givenArguments`: argv as given).
+    void StartAgainFittedIfNeeded(char** givenArguments);
     bool InitInstance();
     int ExitInstance();
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sys/prctl.h>
+#include <vector>
 
 int main(int argc, char** argv) {
     // The inventory fetches every saved connection's key: no core dump may hold them,
@@ -44,7 +45,10 @@ int main(int argc, char** argv) {
 
     // The platform is fixed when the application object is made.
     CQtPlatformChoice(CQtPlatformChoice::Environment::OfProcess()).Apply();
+    // Kept as given: the application object takes its own options out of argv.
+    std::vector<char*> givenArguments(argv, argv + argc + 1);
     CTolvaneApp theApp(argc, argv);
+    theApp.StartAgainFittedIfNeeded(givenArguments.data());
     theApp.InitInstance();
     return theApp.ExitInstance();
 }

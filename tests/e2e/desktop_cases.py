@@ -10,6 +10,7 @@ each window manager it names, as CASE.WM:
 '''
 
 import json
+import math
 import os
 import re
 import subprocess
@@ -381,12 +382,18 @@ def window_moves_and_stays_on_screen(case, wm):
             windows = [desktop.info(w) for w in desktop.program_windows()]
             return max((w for w in windows if w and w['viewable']), key=lambda w: w['width'], default=None)
         window = wait_for(main_window, 30, f'the main window at scale {scale}')
-        width = float(scale) * MAIN_SIZE[0]
-        check(abs(window['width'] - width) <= 4, f'at scale {scale} the window is {window["width"]} wide')
-        check(window['x'] >= 0 and window['y'] >= 0 and window['y'] + window['height'] <= 768,
-              f'at scale {scale} the window starts off the screen: {window}')
-        if width <= 1024:
-            check(window['x'] + window['width'] <= 1024, f'at scale {scale} the window reaches past the screen: {window}')
+        # Too wide at 2 (1,134 pixels), the program starts itself again at the largest
+        # factor in hundredths at which it fits: 1.80.
+        fitted = min(float(scale), math.floor(100 * 1024 / MAIN_SIZE[0]) / 100)
+        width = fitted * MAIN_SIZE[0]
+        check(abs(window['width'] - width) <= 4, f'at scale {scale} the window is {window["width"]} wide, not {width}')
+        check(window['x'] >= 0 and window['y'] >= 0 and window['y'] + window['height'] <= 768
+              and window['x'] + window['width'] <= 1024, f'at scale {scale} the window is not all on the screen: {window}')
+        told = (f'The window did not fit the screen at scale factor {float(scale):.2f}; '
+                f'started at scale factor {fitted:.2f} instead')
+        # Written before the window shows.
+        check((told in program.this_run_log()) == (fitted < float(scale)),
+              f'the log does not say the scale was changed, or says it when it was not:\n{program.this_run_log()[-600:]}')
 
 
 def machine_state_told(case, wm):

@@ -229,8 +229,12 @@ bool CTolvaneDlg::OnInitDialog() {
     return !surveyed;
 }
 
+QSize CTolvaneDlg::WindowSize() {
+    return {DialogUnitsToPixels(kWidth, kBaseUnitX, 4) + 2, DialogUnitsToPixels(kHeight, kBaseUnitY, 8) + 2};
+}
+
 void CTolvaneDlg::DoDataExchange() {
-    resize(DialogUnitsToPixels(kWidth, kBaseUnitX, 4) + 2, DialogUnitsToPixels(kHeight, kBaseUnitY, 8) + 2);
+    resize(WindowSize());
     QFont templateFont(QStringLiteral("MS Sans Serif"));
     templateFont.setPixelSize(PixelHeightForPoints(*this, 100));
     setFont(templateFont);

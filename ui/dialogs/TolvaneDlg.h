@@ -42,6 +42,8 @@ public:
     void RaiseFromAnotherStart();
 
     static inline const QString kProgramName = QStringLiteral("Tolvane");
+    // The window's size in logical pixels, the same on every start.
+    static QSize WindowSize();
     static inline const QString kHomePage = QStringLiteral("https://tolvane.example.org/");
     static inline const QString kMailAddress = QStringLiteral("mailto:support@tolvane.example.org");
 
