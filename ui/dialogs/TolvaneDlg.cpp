@@ -231,7 +231,7 @@ bool CTolvaneDlg::OnInitDialog() {
 
 void CTolvaneDlg::DoDataExchange() {
     resize(DialogUnitsToPixels(kWidth, kBaseUnitX, 4) + 2, DialogUnitsToPixels(kHeight, kBaseUnitY, 8) + 2);
-    QFont templateFont(QStringLiteral("MS Sans Serif"));
+    QFont templateFont(ResolvedFace(QStringLiteral("MS Sans Serif")));
     templateFont.setPixelSize(PixelHeightForPoints(*this, 100));
     setFont(templateFont);
 
@@ -353,8 +353,7 @@ void CTolvaneDlg::SetUpWindow() {
     if (m_hWindowRegion)
         setMask(*m_hWindowRegion);
 
-    InstallFaceSubstitutes();
-    m_titleFont = QFont(QStringLiteral("MS UI Gothic"));
+    m_titleFont = QFont(ResolvedFace(QStringLiteral("MS UI Gothic")));
     m_titleFont.setPixelSize(PixelHeightForPoints(*this, 120));
     m_titleLabel.setFont(m_titleFont);
 
