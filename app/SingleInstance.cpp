@@ -3,15 +3,20 @@
 #include "log/LogFile.h"
 
 #include <QDir>
-#include <QLocalSocket>
+#include <QFile>
 #include <QThread>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <pwd.h>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -23,23 +28,23 @@ namespace {
 constexpr int kReachAttempts = 20;
 constexpr int kReachPauseMs = 100;
 constexpr int kAnswerWaitMs = 3000;
-// The longest request understood, its line feed included.
-constexpr qint64 kLongestRequest = 64;
+// A request this long without a line feed is none of ours.
+constexpr qsizetype kLongestRequest = 64;
 
 QString BaseName() {
     return QStringLiteral("tolvane-%1").arg(::getuid());
 }
 
-// A folder descriptor closed on every path out.
-class FolderHandle {
+// A descriptor (a folder's, a socket's) closed on every path out.
+class DescriptorHandle {
 public:
-    explicit FolderHandle(int descriptor) : m_descriptor(descriptor) {}
-    ~FolderHandle() {
+    explicit DescriptorHandle(int descriptor) : m_descriptor(descriptor) {}
+    ~DescriptorHandle() {
         if (m_descriptor >= 0)
             close(m_descriptor);
     }
-    FolderHandle(const FolderHandle&) = delete;
-    FolderHandle& operator=(const FolderHandle&) = delete;
+    DescriptorHandle(const DescriptorHandle&) = delete;
+    DescriptorHandle& operator=(const DescriptorHandle&) = delete;
 
     int Get() const { return m_descriptor; }
 
@@ -53,7 +58,7 @@ private:
 bool IsOurRuntimeDir(const char* path) {
     if (path == nullptr || path[0] != '/')
         return false;
-    const FolderHandle folder(open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const DescriptorHandle folder(open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat info {};
     return folder.Get() >= 0 && fstat(folder.Get(), &info) == 0 && info.st_uid == geteuid() &&
            (info.st_mode & 07777) == 0700;
@@ -98,7 +103,7 @@ QString OwnFolderBelow(const std::string& home) {
         return QString();
     int parent = open(home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     for (const char* name : {"Tolvane", "run"}) {
-        const FolderHandle outer(parent);
+        const DescriptorHandle outer(parent);
         if (outer.Get() < 0 || (mkdirat(outer.Get(), name, 0700) != 0 && errno != EEXIST))
             return QString();
         parent = openat(outer.Get(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -126,19 +131,71 @@ QString FindRuntimeFolder() {
     return QString();
 }
 
+// The socket's address, or false when the path does not fit in one.
+bool SocketAddress(const QString& path, sockaddr_un& address) {
+    const QByteArray name = QFile::encodeName(path);
+    address = sockaddr_un{};
+    address.sun_family = AF_UNIX;
+    if (name.isEmpty() || static_cast<size_t>(name.size()) >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, name.constData(), static_cast<size_t>(name.size()));
+    return true;
+}
+
+// Waits up to timeoutMs for the descriptor to be ready for the events.
+bool WaitFor(int descriptor, short events, int timeoutMs) {
+    pollfd ready{descriptor, events, 0};
+    int result;
+    while ((result = poll(&ready, 1, timeoutMs)) < 0 && errno == EINTR) {
+    }
+    return result > 0;
+}
+
+// One try at the running start: the request, and whether "raised" came back. errno
+// tells a start not (yet) listening from one that did not answer.
+bool AskToRaise(const sockaddr_un& address) {
+    const DescriptorHandle handle(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const int client = handle.Get();
+    if (client < 0)
+        return false;
+    // A full queue at the running start makes connect wait: as long as for an answer.
+    const timeval wait{kAnswerWaitMs / 1000, (kAnswerWaitMs % 1000) * 1000};
+    setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+    if (connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        return false;
+    const size_t length = std::strlen(CSingleInstance::kRaiseRequest);
+    if (send(client, CSingleInstance::kRaiseRequest, length, MSG_NOSIGNAL) != static_cast<ssize_t>(length))
+        return false;
+    std::string reply;
+    char buffer[kLongestRequest];
+    while (reply.find('\n') == std::string::npos && reply.size() < sizeof buffer) {
+        if (!WaitFor(client, POLLIN, kAnswerWaitMs)) {
+            errno = ETIMEDOUT;
+            return false;
+        }
+        const ssize_t count = recv(client, buffer, sizeof buffer - reply.size(), 0);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            break;
+        reply.append(buffer, static_cast<size_t>(count));
+    }
+    errno = 0;
+    return reply.substr(0, reply.find('\n') + 1) == CSingleInstance::kRaisedReply;
+}
+
 } // namespace
 
 CSingleInstance::CSingleInstance() {
-    // Waiting clients hold descriptors; past this many Qt stops accepting, and the
-    // kernel's queue holds the rest, where they cost us nothing.
-    m_server.setMaxPendingConnections(kMostWaiting);
-    connect(&m_server, &QLocalServer::newConnection, this, &CSingleInstance::OnNewConnection);
     m_deadline.setSingleShot(true);
     connect(&m_deadline, &QTimer::timeout, this, [this] { EndServing(false); });
 }
 
 CSingleInstance::~CSingleInstance() {
-    m_server.close();
+    m_waiting.reset();
+    EndServing(false);
+    if (m_listening >= 0)
+        close(m_listening);
 }
 
 QString CSingleInstance::RuntimeFolder() {
@@ -168,57 +225,96 @@ bool CSingleInstance::Claim() {
             return false;
         return true; // the folder refused the file: run alone rather than not at all
     }
+    // Without the socket later starts go unanswered; this one still runs.
+    Listen();
+    return true;
+}
+
+bool CSingleInstance::Listen() {
+    sockaddr_un address{};
+    if (!SocketAddress(SocketPath(), address))
+        return false;
+    m_listening = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (m_listening < 0)
+        return false;
     // Whatever socket is there was left by a run that no longer holds the lock.
-    QLocalServer::removeServer(SocketPath());
-    m_server.setSocketOptions(QLocalServer::UserAccessOption);
-    m_server.listen(SocketPath());
+    unlink(address.sun_path);
+    // The folder is the user's alone, and so is the socket in it.
+    if (bind(m_listening, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        chmod(address.sun_path, S_IRWXU) != 0 || listen(m_listening, kMostWaiting) != 0) {
+        close(m_listening);
+        m_listening = -1;
+        return false;
+    }
+    m_waiting = std::make_unique<QSocketNotifier>(m_listening, QSocketNotifier::Read);
+    connect(m_waiting.get(), &QSocketNotifier::activated, this, &CSingleInstance::ServeNext);
     return true;
 }
 
 bool CSingleInstance::RaiseRunning() {
+    sockaddr_un address{};
+    if (!SocketAddress(SocketPath(), address))
+        return false;
     for (int attempt = 0; attempt < kReachAttempts; ++attempt) {
-        QLocalSocket socket;
-        socket.connectToServer(SocketPath());
-        if (socket.waitForConnected(kAnswerWaitMs)) {
-            socket.write(kRaiseRequest);
-            if (!socket.waitForBytesWritten(kAnswerWaitMs))
-                return false;
-            while (!socket.canReadLine() && socket.waitForReadyRead(kAnswerWaitMs)) {
-            }
-            return socket.readLine(kLongestRequest) == kRaisedReply;
-        }
+        if (AskToRaise(address))
+            return true;
+        // Not there yet or its queue full: the first start may still be setting up its
+        // socket right after taking the lock. Connected but unanswered ends the asking.
+        if (errno != ECONNREFUSED && errno != ENOENT && errno != EAGAIN && errno != EINPROGRESS)
+            return false;
         QThread::msleep(kReachPauseMs);
     }
     return false;
 }
 
-void CSingleInstance::OnNewConnection() {
-    ServeNext();
-}
-
 void CSingleInstance::ServeNext() {
-    if (m_serving)
+    if (m_serving >= 0 || m_listening < 0)
         return;
-    m_serving = m_server.nextPendingConnection();
-    if (!m_serving)
+    int client;
+    while ((client = accept4(m_listening, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) < 0 &&
+           errno == EINTR) {
+    }
+    // None waiting, or no descriptor to take one with: it stays in the kernel's queue
+    // for the next time the socket is ready.
+    if (client < 0)
         return;
-    connect(m_serving, &QLocalSocket::readyRead, this, &CSingleInstance::OnRequestData);
-    connect(m_serving, &QLocalSocket::disconnected, this, [this] { EndServing(false); });
+    m_serving = client;
+    // The rest wait in the kernel's queue until this one is done.
+    m_waiting->setEnabled(false);
+    m_received.clear();
+    m_request = std::make_unique<QSocketNotifier>(client, QSocketNotifier::Read);
+    connect(m_request.get(), &QSocketNotifier::activated, this, &CSingleInstance::OnRequestData);
     m_deadline.start(kRequestDeadlineMs);
-    // What came with the connection has already been read.
-    if (m_serving->bytesAvailable() > 0)
-        OnRequestData();
+    // What came with the connection is read at once.
+    OnRequestData();
 }
 
 void CSingleInstance::OnRequestData() {
-    if (!m_serving->canReadLine()) {
-        if (m_serving->bytesAvailable() >= kLongestRequest)
+    if (m_serving < 0)
+        return;
+    // Reads what is there, though not past the longest request: more than that is no
+    // request of ours.
+    bool ended = false;
+    char buffer[kLongestRequest + 1];
+    while (m_received.size() <= kLongestRequest) {
+        const ssize_t count = recv(m_serving, buffer, sizeof buffer, 0);
+        if (count > 0) {
+            m_received.append(buffer, count);
+            continue;
+        }
+        if (count < 0 && errno == EINTR)
+            continue;
+        ended = count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+        break;
+    }
+    if (!m_received.contains('\n')) {
+        // Gone before its line was whole, or too much without one.
+        if (ended || m_received.size() >= kLongestRequest)
             EndServing(false);
         return;
     }
-    const QByteArray request = m_serving->readLine(kLongestRequest);
     // Exactly the one line: anything after it is a client we do not know.
-    const bool understood = request == kRaiseRequest && m_serving->bytesAvailable() == 0;
+    const bool understood = m_received == kRaiseRequest;
     if (understood && m_raise)
         m_raise();
     EndServing(understood);
@@ -226,21 +322,18 @@ void CSingleInstance::OnRequestData() {
 
 void CSingleInstance::EndServing(bool answer) {
     m_deadline.stop();
-    QLocalSocket* socket = std::exchange(m_serving, nullptr);
-    if (!socket)
+    m_request.reset();
+    const int client = std::exchange(m_serving, -1);
+    if (client < 0)
         return;
-    // Nothing the client does from here on reaches us.
-    socket->disconnect(this);
-    if (answer) {
-        // The reply goes out before the socket closes.
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        socket->write(kRaisedReply);
-        socket->disconnectFromServer();
-        if (socket->state() == QLocalSocket::UnconnectedState)
-            socket->deleteLater();
-    } else {
-        socket->abort();
-        socket->deleteLater();
+    // A few bytes into a socket nothing has been written to never wait.
+    if (answer)
+        send(client, kRaisedReply, std::strlen(kRaisedReply), MSG_NOSIGNAL | MSG_DONTWAIT);
+    close(client);
+    if (m_waiting) {
+        m_waiting->setEnabled(true);
+        // The notifier tells of the socket becoming ready, not of clients already
+        // queued: look for the next one once back in the event loop.
+        QMetaObject::invokeMethod(this, &CSingleInstance::ServeNext, Qt::QueuedConnection);
     }
-    ServeNext();
 }

@@ -1,13 +1,12 @@
 #pragma once
 
-#include <QLocalServer>
+#include <QByteArray>
 #include <QLockFile>
 #include <QObject>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <functional>
 #include <memory>
-
-class QLocalSocket;
 
 // One running window per user. The first start holds a lock file and listens on a
 // local socket beside it, both in a folder only the user can enter, under names that
@@ -20,8 +19,12 @@ class QLocalSocket;
 // 0700, and otherwise one of our own below the user's state home (else cache home):
 // a folder another user made or can enter would let that user hold the lock first, or
 // answer in our stead. The server serves one request at a time, drops a client that
-// sends nothing within a short deadline or more than the one line, and keeps only a
-// few waiting, so no number of idle clients can use up the program's descriptors.
+// sends nothing within a short deadline or more than the one line, and accepts the
+// next only then, the others waiting in the kernel's queue, so no number of idle
+// clients can use up the program's descriptors.
+//
+// The socket is a plain Unix-domain one watched by the event loop: a line each way
+// needs nothing more, and a network library would cost every start its loading.
 class CSingleInstance : public QObject {
 public:
     CSingleInstance();
@@ -46,12 +49,11 @@ public:
     static constexpr const char* kRaisedReply = "raised\n";
     // A later start writes its request as soon as it is connected.
     static constexpr int kRequestDeadlineMs = 250;
-    // Clients accepted but not yet served; more wait in the kernel's queue, and beyond
-    // that are refused there.
-    static constexpr int kMostWaiting = 4;
+    // Clients the kernel keeps waiting to be accepted; beyond that it refuses them.
+    static constexpr int kMostWaiting = 50;
 
 private:
-    void OnNewConnection();
+    bool Listen();
     // Takes the next waiting client, if none is being served.
     void ServeNext();
     void OnRequestData();
@@ -59,8 +61,11 @@ private:
     void EndServing(bool answer);
 
     std::unique_ptr<QLockFile> m_lock;
-    QLocalServer m_server;
-    QLocalSocket* m_serving = nullptr;
+    int m_listening = -1;
+    std::unique_ptr<QSocketNotifier> m_waiting;
+    int m_serving = -1;
+    std::unique_ptr<QSocketNotifier> m_request;
+    QByteArray m_received;
     QTimer m_deadline;
     std::function<void()> m_raise;
 };

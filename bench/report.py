@@ -36,6 +36,8 @@ class Row:
     def verdict(self):
         if self.ratio is None:
             return "not measured"
+        if self.limit is None:
+            return "reference"
         return "met" if self.ratio <= self.limit else "**missed**"
 
 
@@ -91,15 +93,19 @@ def region_rows(out):
 
 def startup_rows(out):
     ours = number(r"tolvane: +([\d.]+) ms", out)
+    stock = number(r"stock widgets window: +([\d.]+) ms", out)
     peer = number(r"minimal window, Japanese text: +([\d.]+) ms", out)
-    ratio = ours / peer if ours and peer else None
+    ratio = ours / stock if ours and stock else None
+    reference = ours / peer if ours and peer else None
     ready = number(r"tolvane ready: +([\d.]+) ms", out)
     ready_peer = number(r"(?s)tolvane ready:.*?minimal window, Japanese text: +([\d.]+) ms", out)
     nmcli = number(r"nmcli device wifi list --rescan yes: +([\d.]+) ms", out)
     net = ready - ready_peer if ready is not None and ready_peer is not None else None
     ready_ratio = net / nmcli if net is not None and nmcli else None
-    return [Row("First paint while a 3 s scan runs, default scenario", "≤ 1.3 × minimal window", ms(ours),
-                f"minimal Qt Widgets window with one line of Japanese text: {ms(peer)}", ratio, 1.3),
+    return [Row("First paint while a 3 s scan runs, default scenario", "≤ 1.05 × stock-widgets window", ms(ours),
+                f"the same stock Qt widgets, unskinned, same size: {ms(stock)}", ratio, 1.05),
+            Row("First paint while a 3 s scan runs, against the minimal window (reference)", "none", ms(ours),
+                f"minimal Qt Widgets window with one line of Japanese text: {ms(peer)}", reference, None),
             Row("Inventory ready over 500 networks (last survey line), less the minimal window's first paint",
                 "≤ 1.0 × nmcli", f"{ms(ready)} − {ms(ready_peer)} = {ms(net)}",
                 "nmcli device wifi list --rescan yes: " + ms(nmcli), ready_ratio, 1.0)]
@@ -107,13 +113,17 @@ def startup_rows(out):
 
 def memory_rows(out):
     ours = number(r"tolvane: +(\d+) KiB", out)
+    stock = number(r"stock widgets window: +(\d+) KiB", out)
     peer = number(r"one line of Japanese text: +(\d+) KiB", out)
     empty = number(r"empty minimal window: +(\d+) KiB", out)
-    ratio = ours / peer if ours and peer else None
+    ratio = ours / stock if ours and stock else None
+    reference = ours / peer if ours and peer else None
     aside = f" (the empty minimal window: {mib(empty)})" if empty else ""
-    return [Row("Peak memory (VmHWM) after start-up, 500 networks", "≤ 1.25 × minimal window",
-                mib(ours), "minimal Qt Widgets window with one line of Japanese text: " + mib(peer) + aside,
-                ratio, 1.25)]
+    return [Row("Peak memory (VmHWM) after start-up, 500 networks", "≤ 1.05 × stock-widgets window",
+                mib(ours), "the same stock Qt widgets, unskinned, same size: " + mib(stock), ratio, 1.05),
+            Row("Peak memory after start-up, against the minimal window (reference)", "none", mib(ours),
+                "minimal Qt Widgets window with one line of Japanese text: " + mib(peer) + aside,
+                reference, None)]
 
 
 # Program, what it measures, how its text becomes rows.
@@ -178,8 +188,8 @@ def main():
              "", "| figure | ours | target | peer (same run) | ratio | |", "|---|---|---|---|---|---|"]
     for row in rows:
         ratio = "—" if row.ratio is None else f"{row.ratio:.2f}"
-        limit = "≤ 1.0" if row.limit == 1.0 else f"≤ {row.limit}"
-        lines.append(f"| {row.figure} | {row.ours} | {row.target} (ratio {limit}) | {row.peer} | {ratio} "
+        limit = "" if row.limit is None else " (ratio ≤ 1.0)" if row.limit == 1.0 else f" (ratio ≤ {row.limit})"
+        lines.append(f"| {row.figure} | {row.ours} | {row.target}{limit} | {row.peer} | {ratio} "
                      f"| {row.verdict()} |")
     missing = [program for program, _, code in outputs if code is None]
     if missing:

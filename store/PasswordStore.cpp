@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cerrno>
+#include <dlfcn.h>
 #include <string_view>
 #include <utility>
 
@@ -30,11 +31,51 @@ void LogStoreEntry(int32_t level, int32_t errorCode, const char* text) {
     }
 }
 
+// The store library's C interface, loaded on first use: the library and what it
+// pulls in (the keyring's client and its GLib, libsodium, SQLite) cost every start
+// their loading, while the first recall comes only after the window has painted.
+// Found as a linked library would be, beside the program (its run path).
+struct StoreLibrary {
+    decltype(&cryptoOpenRegistry) open = nullptr;
+    decltype(&cryptoReadRegistry) read = nullptr;
+    decltype(&cryptoWriteRegistry) write = nullptr;
+    decltype(&cryptoCloseRegistry) close = nullptr;
+};
+
+template <typename Function> bool Resolve(void* library, const char* name, Function& function) {
+    function = reinterpret_cast<Function>(dlsym(library, name));
+    return function != nullptr;
+}
+
+StoreLibrary LoadStoreLibrary() {
+    void* library = dlopen(TOLVANE_STORE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    decltype(&cryptoSetLogSink) setLogSink = nullptr;
+    StoreLibrary store;
+    if (library && Resolve(library, "cryptoSetLogSink", setLogSink) &&
+        Resolve(library, "cryptoOpenRegistry", store.open) &&
+        Resolve(library, "cryptoReadRegistry", store.read) &&
+        Resolve(library, "cryptoWriteRegistry", store.write) &&
+        Resolve(library, "cryptoCloseRegistry", store.close)) {
+        setLogSink(&LogStoreEntry);
+        return store;
+    }
+    // Not installed with the program: no password is remembered, as with any other
+    // store failure, but the reason goes to the log once.
+    const char* reason = dlerror();
+    LogErrorEntry("The password store library cannot be used: %s\n",
+                  EscapeText(reason ? reason : "").c_str());
+    return StoreLibrary{};
+}
+
+// The library, loaded once by the first caller; empty functions when it cannot be.
+const StoreLibrary& Store() {
+    static const StoreLibrary store = LoadStoreLibrary();
+    return store;
+}
+
 } // namespace
 
-CPasswordStore::CPasswordStore(std::string keyString) : m_keyString(std::move(keyString)) {
-    cryptoSetLogSink(&LogStoreEntry);
-}
+CPasswordStore::CPasswordStore(std::string keyString) : m_keyString(std::move(keyString)) {}
 
 CPasswordStore::~CPasswordStore() {
     WipeString(m_keyString);
@@ -66,10 +107,13 @@ void CPasswordStore::FillSettings(const std::string& ssid) {
 }
 
 void CPasswordStore::SavePassword(const std::string& ssid, std::string password) {
+    const StoreLibrary& store = Store();
     FillSettings(ssid);
-    m_cryptoHandle = cryptoOpenRegistry(&m_cryptoSettings);
-    cryptoWriteRegistry(m_cryptoHandle, password.c_str());
-    cryptoCloseRegistry(m_cryptoHandle);
+    if (store.open) {
+        m_cryptoHandle = store.open(&m_cryptoSettings);
+        store.write(m_cryptoHandle, password.c_str());
+        store.close(m_cryptoHandle);
+    }
     WipeString(password);
 }
 
@@ -78,12 +122,16 @@ bool CPasswordStore::RecallPassword(const std::string& ssid, std::string& passwo
     std::array<char, CRYPTOREG_READ_BUFFER_SIZE> buffer;
     buffer.fill(' ');
     buffer.back() = '\0';
+    const StoreLibrary& store = Store();
     FillSettings(ssid);
-    m_cryptoHandle = cryptoOpenRegistry(&m_cryptoSettings);
-    const bool found = (cryptoReadRegistry(m_cryptoHandle, buffer.data()) & 0xff) != 0;
-    if (found)
-        password.assign(buffer.data());
-    cryptoCloseRegistry(m_cryptoHandle);
+    bool found = false;
+    if (store.open) {
+        m_cryptoHandle = store.open(&m_cryptoSettings);
+        found = (store.read(m_cryptoHandle, buffer.data()) & 0xff) != 0;
+        if (found)
+            password.assign(buffer.data());
+        store.close(m_cryptoHandle);
+    }
     explicit_bzero(buffer.data(), buffer.size());
     return found;
 }

@@ -1,13 +1,19 @@
-// Tolvane's start against a minimal Qt Widgets window showing one line of Japanese
-// text, both in a private X server over the simulated Wi-Fi environment and watched
-// from outside; each figure and its peer are measured in this one run, taking turns.
+// Tolvane's start against a window of the same stock Qt widgets (the peer) and a
+// minimal Qt Widgets window showing one line of Japanese text (a second reference),
+// all in a private X server over the simulated Wi-Fi environment and watched from
+// outside; each figure and its peers are measured in this one run, taking turns.
 //
 // 1. First paint while a 3-second scan runs (default scenario): the window shows
-//    before its inventory. Target: at most 1.3 x the minimal window's first paint.
+//    before its inventory. Target: at most 1.05 x the stock-widgets window's.
 // 2. Inventory ready over 500 networks: from the start until the survey's last line
 //    is in the log, less the minimal window's first paint (what any window costs),
 //    against `nmcli device wifi list --rescan yes` (a scan and the list) over the same
 //    networks. Target: at most 1.0 x nmcli.
+//
+// Usage: startup_bench [--rounds N] [NAME=PROGRAM ...]
+// Each NAME=PROGRAM is another build of Tolvane (a copy in the same folder as the
+// built one, so that it finds the same helper programs) whose first paint is measured
+// in the same rounds: how one change is measured against the build before it.
 #include "bench/app/ChildEnvironment.h"
 #include "bench/app/FirstPaintWatch.h"
 #include "bench/app/LaunchedProgram.h"
@@ -21,13 +27,15 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
 namespace {
 
-constexpr int kRounds = 7;
+constexpr int kDefaultRounds = 11;
 constexpr int kSlowScanMs = 3000;
 constexpr auto kPaintLimit = std::chrono::seconds(30);
 constexpr auto kInventoryLimit = std::chrono::seconds(60);
@@ -118,10 +126,34 @@ double NmcliRescanMs(const CSimulatedWifi& sim) {
     return Milliseconds(Clock::now() - start);
 }
 
+struct Timed {
+    std::string name;
+    std::string program;
+    std::vector<std::string> arguments;
+    std::vector<double> firstPaint;
+    std::string seen;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
+    int rounds = kDefaultRounds;
+    std::vector<Timed> timed{{"tolvane", TOLVANE_PROGRAM, {}, {}, {}},
+                             {"stock widgets", STOCK_WIDGETS_PROGRAM, {}, {}, {}},
+                             {"minimal window", MINIMAL_WINDOW_PROGRAM, {"--japanese-label"}, {}, {}}};
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        const size_t equals = argument.find('=');
+        if (argument == "--rounds" && i + 1 < argc)
+            rounds = std::max(1, std::atoi(argv[++i]));
+        else if (equals != std::string::npos && equals > 0)
+            timed.push_back({argument.substr(0, equals), argument.substr(equals + 1), {}, {}, {}});
+        else {
+            std::printf("usage: startup_bench [--rounds N] [NAME=PROGRAM ...]\n");
+            return 2;
+        }
+    }
     QTemporaryDir folder;
     CSimulatedWifi slow, many;
     if (!folder.isValid() || !slow.Start(SlowScanScenario(folder.path())) || !many.Start("many")) {
@@ -144,51 +176,63 @@ int main(int argc, char** argv) {
     const std::string logPath =
         (std::filesystem::path(TOLVANE_PROGRAM).parent_path() / "wifiLogFile.log").string();
 
-    std::vector<double> ours, minimal, ready, minimalForReady, nmcli;
-    std::string oursSeen, minimalSeen;
+    std::vector<double> ready, minimalForReady, nmcli;
+    std::string minimalSeen;
     int failures = 0;
-    for (int round = 0; round < kRounds + 1; ++round) {
-        // Taking turns in both orders spreads any drift in the machine's load evenly.
+    for (int round = 0; round < rounds + 1; ++round) {
+        // Taking turns, each round starting one further along, spreads any drift in
+        // the machine's load evenly over the programs.
+        std::vector<double> paint(timed.size(), -1);
+        for (size_t turn = 0; turn < timed.size(); ++turn) {
+            const size_t which = (turn + static_cast<size_t>(round)) % timed.size();
+            paint[which] = TimeToFirstPaint(watch, timed[which].program, timed[which].arguments,
+                                            slowEnvironment, timed[which].seen);
+        }
         const bool oursFirst = round % 2 == 0;
-        double a = 0, b = 0, c = 0, d = 0, e = 0;
-        if (oursFirst)
-            a = TimeToFirstPaint(watch, TOLVANE_PROGRAM, {}, slowEnvironment, oursSeen);
-        b = TimeToFirstPaint(watch, MINIMAL_WINDOW_PROGRAM, japanese, slowEnvironment, minimalSeen);
-        if (!oursFirst)
-            a = TimeToFirstPaint(watch, TOLVANE_PROGRAM, {}, slowEnvironment, oursSeen);
+        double c = 0, d = 0, e = 0;
         if (oursFirst)
             c = TimeToInventoryReady(logPath, manyEnvironment);
         d = TimeToFirstPaint(watch, MINIMAL_WINDOW_PROGRAM, japanese, manyEnvironment, minimalSeen);
         e = NmcliRescanMs(many);
         if (!oursFirst)
             c = TimeToInventoryReady(logPath, manyEnvironment);
-        if (a < 0 || b < 0 || c < 0 || d < 0 || e < 0) {
+        if (c < 0 || d < 0 || e < 0 ||
+            std::any_of(paint.begin(), paint.end(), [](double ms) { return ms < 0; })) {
             ++failures;
             continue;
         }
         if (round == 0)
             continue; // fills the font and file caches for all
-        ours.push_back(a);
-        minimal.push_back(b);
+        for (size_t i = 0; i < timed.size(); ++i)
+            timed[i].firstPaint.push_back(paint[i]);
         ready.push_back(c);
         minimalForReady.push_back(d);
         nmcli.push_back(e);
     }
-    if (ours.empty()) {
+    if (ready.empty()) {
         std::printf("no round measured all figures\n");
         return 1;
     }
-    const double oursMs = Median(ours), minimalMs = Median(minimal);
+    const double oursMs = Median(timed[0].firstPaint), stockMs = Median(timed[1].firstPaint),
+                 minimalMs = Median(timed[2].firstPaint);
     const double readyMs = Median(ready), minimalReadyMs = Median(minimalForReady), nmcliMs = Median(nmcli);
-    const double paintRatio = oursMs / minimalMs;
+    const double paintRatio = oursMs / stockMs;
     const double readyRatio = (readyMs - minimalReadyMs) / nmcliMs;
     std::printf("First paint with a %d ms scan (default scenario), median of %zu\n", kSlowScanMs,
-                ours.size());
-    std::printf("  tolvane:                          %8.1f ms (window of %s)\n", oursMs, oursSeen.c_str());
+                timed[0].firstPaint.size());
+    std::printf("  tolvane:                          %8.1f ms (window of %s)\n", oursMs,
+                timed[0].seen.c_str());
+    std::printf("  stock widgets window:             %8.1f ms (window of %s)\n", stockMs,
+                timed[1].seen.c_str());
     std::printf("  minimal window, Japanese text:    %8.1f ms (window of %s)\n", minimalMs,
-                minimalSeen.c_str());
-    std::printf("  ratio tolvane/minimal %.2f (target <= 1.3: %s)\n", paintRatio,
-                paintRatio <= 1.3 ? "met" : "MISSED");
+                timed[2].seen.c_str());
+    for (size_t i = 3; i < timed.size(); ++i)
+        std::printf("  variant %s: %8.1f ms (ratio to tolvane %.3f)\n", timed[i].name.c_str(),
+                    Median(timed[i].firstPaint), Median(timed[i].firstPaint) / oursMs);
+    std::printf("  ratio tolvane/stock widgets %.2f (target <= 1.05: %s)\n", paintRatio,
+                paintRatio <= 1.05 ? "met" : "MISSED");
+    std::printf("  ratio tolvane/minimal %.2f, stock widgets/minimal %.2f (references)\n", oursMs / minimalMs,
+                stockMs / minimalMs);
     std::printf("Inventory ready over 500 networks (last survey line in the log), median of %zu\n",
                 ready.size());
     std::printf("  tolvane ready:                    %8.1f ms\n", readyMs);

@@ -308,6 +308,9 @@ TEST_F(SingleInstanceTest, AnswersOneLineAndDropsEveryOtherClient) {
     QString folder;
     QProcess* first = Serve(&folder);
     const QString socketPath = folder + QString("/tolvane-%1.socket").arg(AsRoot() ? kNobody : getuid());
+    // Only the user may connect, whatever the folder's rights become.
+    EXPECT_EQ(Mode(socketPath), 0700u);
+    EXPECT_EQ(Owner(socketPath), AsRoot() ? kNobody : geteuid());
     struct Case {
         const char* what;
         QByteArray sends;

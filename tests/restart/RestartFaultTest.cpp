@@ -112,6 +112,27 @@ TEST_F(RestartFaultTest, EveryCommandFailingStillRunsTheWholeSequence) {
     EXPECT_EQ(recalled, "never-logged-key");
 }
 
+// The store library is loaded when first used: a program folder without it still
+// starts and restarts; only the password is not remembered, and the log says why once.
+TEST_F(RestartFaultTest, WithoutTheStoreLibraryTheRestartStillRuns) {
+    ASSERT_TRUE(QFile::remove(Bin("libCryptoReg.so")));
+    m_probe.setArguments({"Home Net", "never-logged-key", "--fake-clock"});
+    m_probe.start();
+    ASSERT_TRUE(m_probe.waitForFinished(60000));
+    EXPECT_EQ(m_probe.exitCode(), 0);
+    const QString output = QString::fromUtf8(m_probe.readAllStandardOutput());
+    EXPECT_TRUE(output.startsWith("confirm Home Net\n")) << output.toStdString();
+    EXPECT_TRUE(output.contains("pause 5000\npos 7\ncheck Home Net\n")) << output.toStdString();
+
+    const QStringList entries = Entries();
+    const QStringList missing = entries.filter(
+        QRegularExpression("^\\[ERROR\\]: The password store library cannot be used: .*libCryptoReg"));
+    EXPECT_EQ(missing.size(), 1) << entries.join('\n').toStdString();
+    EXPECT_TRUE(entries.filter(QRegularExpression("^\\[INFO\\]: Return=1, dwExitCode=1$")).size() == 7)
+        << entries.join('\n').toStdString();
+    EXPECT_FALSE(Log().contains("never-logged-key"));
+}
+
 TEST_F(RestartFaultTest, KillPartWayKeepsEveryLogEntryAndTheStore) {
     {
         CPasswordStore store;

@@ -1,6 +1,7 @@
 #include "ui/controls/FaceFonts.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QHash>
 #include <QStringList>
@@ -35,13 +36,28 @@ void InstallFaceSubstitutes() {
     (void)installed;
 }
 
-QFont FaceFont(const QString& face, int cellHeight, QFont::Weight weight) {
+QString ResolvedFace(const QString& face) {
     InstallFaceSubstitutes();
+    // Every Windows face is substituted by the same family: that family, when
+    // installed, is what each of them comes out as.
+    static const QString japanese = [] {
+        const QString target = InstalledJapaneseFace();
+        if (QFontDatabase::families().contains(target))
+            return target;
+        // A generic name ("Sans Serif") is itself a search: the one it ends in.
+        return QFontInfo(QFont(target)).family();
+    }();
+    if (WindowsFaces().contains(face))
+        return japanese;
+    return face;
+}
+
+QFont FaceFont(const QString& face, int cellHeight, QFont::Weight weight) {
     // Searching for the pixel size is a handful of font look-ups; remember the answer.
     static QHash<QString, int> pixelSizes;
     const QString key = face + QLatin1Char('/') + QString::number(cellHeight) + QLatin1Char('/') +
                         QString::number(static_cast<int>(weight));
-    QFont font(face);
+    QFont font(ResolvedFace(face));
     font.setWeight(weight);
     font.setStyleStrategy(QFont::NoAntialias);
     auto found = pixelSizes.constFind(key);

@@ -20,7 +20,7 @@ QString ControlName(int id) {
 // pixels, as a dialog's logical font gives it. Qt sizes fonts by the em, so take the
 // largest em whose cell still fits.
 QFont MessageFont() {
-    QFont font(QStringLiteral("メイリオ"));
+    QFont font(ResolvedFace(QStringLiteral("メイリオ")));
     font.setWeight(QFont::Medium);
     for (int pixels = kMessageCellHeight; pixels > 1; --pixels) {
         font.setPixelSize(pixels);
@@ -54,7 +54,7 @@ CMsgDlg::~CMsgDlg() {
 void CMsgDlg::CreateFromTemplate() {
     using namespace MsgDlgTemplate;
     setWindowTitle(QString::fromUtf8(kCaption));
-    setFont(QFont(QString::fromUtf8(kFontFace), kFontPoints));
+    setFont(QFont(ResolvedFace(QString::fromUtf8(kFontFace)), kFontPoints));
     setFixedSize(DialogRectToPixels(kRect, kBaseUnits).size());
 
     // Created in template order, which is also the tab order.

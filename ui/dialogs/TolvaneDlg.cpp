@@ -235,7 +235,7 @@ QSize CTolvaneDlg::WindowSize() {
 
 void CTolvaneDlg::DoDataExchange() {
     resize(WindowSize());
-    QFont templateFont(QStringLiteral("MS Sans Serif"));
+    QFont templateFont(ResolvedFace(QStringLiteral("MS Sans Serif")));
     templateFont.setPixelSize(PixelHeightForPoints(*this, 100));
     setFont(templateFont);
 
@@ -357,8 +357,7 @@ void CTolvaneDlg::SetUpWindow() {
     if (m_hWindowRegion)
         setMask(*m_hWindowRegion);
 
-    InstallFaceSubstitutes();
-    m_titleFont = QFont(QStringLiteral("MS UI Gothic"));
+    m_titleFont = QFont(ResolvedFace(QStringLiteral("MS UI Gothic")));
     m_titleFont.setPixelSize(PixelHeightForPoints(*this, 120));
     m_titleLabel.setFont(m_titleFont);
 

@@ -3,6 +3,7 @@
 // modal boxes are replaced so that nothing blocks.
 #include "store/PasswordStore.h"
 #include "tests/sim/SimulatedWifi.h"
+#include "ui/controls/FaceFonts.h"
 #include "ui/dialogs/TolvaneDlg.h"
 #include "ui/picker/CComboListCtrlExt.h"
 
@@ -76,7 +77,8 @@ TEST_F(MainWindow, SetUpGivesTheControlsTheirLook) {
     EXPECT_EQ(window.Title().TextColor(), QColor(0, 0, 255));
     EXPECT_EQ(window.Title().BackColor(), QColor(175, 199, 223));
     EXPECT_EQ(window.SsidLabel().BackColor(), QColor(175, 199, 223));
-    EXPECT_EQ(window.Title().font().family(), QStringLiteral("MS UI Gothic"));
+    // "MS UI Gothic", as the installed family that name comes out as.
+    EXPECT_EQ(window.Title().font().family(), ResolvedFace(QStringLiteral("MS UI Gothic")));
 
     CComboListCtrlExt& list = window.DropList();
     EXPECT_EQ(list.GetBkColor(), QColor(175, 199, 223));

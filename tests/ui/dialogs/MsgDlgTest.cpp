@@ -1,4 +1,5 @@
 #include "ui/dialogs/MsgDlg.h"
+#include "ui/controls/FaceFonts.h"
 #include "ui/kits/xpstyle/XPStyleButtonST.h"
 
 #include <QApplication>
@@ -160,7 +161,7 @@ TEST(MsgDlg, SetsUpTemplateFontAndDetails) {
 
         const QLabel* label = MessageLabel(d);
         EXPECT_EQ(label->text(), QStringLiteral("SSID: Home\nSignal: 80\n"));
-        EXPECT_EQ(label->font().family(), QStringLiteral("メイリオ"));
+        EXPECT_EQ(label->font().family(), ResolvedFace(QStringLiteral("メイリオ")));
         // 15 pixels of cell height: the largest em whose ascent plus descent fits.
         QFont larger = label->font();
         larger.setPixelSize(larger.pixelSize() + 1);
