@@ -138,8 +138,12 @@ void CRestartController::OnBnClickedRestart() {
     m_view.EnablePasswordField(true);
     m_view.EnableRestartButton(true);
     std::string text = std::string(kAttemptedText) + "\n\n" + outcome.line;
-    for (const int step : results.refused)
-        text += "\n" + RefusedStepLine(step);
+    for (const int step : results.refused) {
+        // Appended piece by piece: GCC 12 at -O3 takes "\n" + a string for an
+        // overlapping copy (-Wrestrict) and the Release build stops.
+        text += '\n';
+        text += RefusedStepLine(step);
+    }
     // Plain success only when everything asked for happened.
     if (outcome.connected && results.keySaved && results.refused.empty())
         m_view.ShowInformation(text, kAttemptedCaption);
