@@ -143,6 +143,9 @@ class Activation:
         # The daemon leaves the failed state on its own, for no reason of its own: the
         # failure's reason shows on the way into it only.
         self.disconnect_device(device_path, STATE_DISCONNECTED, REASON_NONE)
+        # A free device is one to connect by itself: what was active before the failed
+        # activation comes back, unless something holds it back.
+        self.schedule_autoconnect(device_path)
 
     def activation_step(self, device_path, active_path, connection_path, state, number):
         if str(dbusmock.get_object(device_path).props[DEVICE_IFACE]['ActiveConnection']) != active_path:
@@ -211,14 +214,41 @@ class Activation:
     def user_disconnect(self, device_path):
         '''Device.Disconnect: as the daemon, it also keeps the device from connecting
         by itself (its Autoconnect property false) until a connection is activated on
-        it or Autoconnect is set again, across the radio's switching off and on.'''
+        it or Autoconnect is set again, and the connection it ends from coming back by
+        itself until that connection is activated by hand, both across the radio's
+        switching off and on.'''
+        connection_path = self.active_connection_of(device_path)
         self.disconnect_device(device_path)
         self.set_device_autoconnect(device_path, False)
+        if connection_path:
+            self.autoconnect_blocked[connection_path] = 'user'
 
     def set_device_autoconnect(self, device_path, allowed):
         device = dbusmock.get_object(device_path)
         if bool(device.props[DEVICE_IFACE].get('Autoconnect', True)) != allowed:
             self.update_props(device, DEVICE_IFACE, {'Autoconnect': dbus.Boolean(allowed)})
+
+    def device_property_set(self, obj, iface, name, value):
+        '''Properties.Set on a device: Autoconnect set again lets the device connect by
+        itself at once, as the daemon does; a connection a user ended stays down.'''
+        if str(iface) == DEVICE_IFACE and str(name) == 'Autoconnect':
+            self.allowed('disconnect')
+            self.set_device_autoconnect(obj.path, bool(value))
+            if bool(value):
+                self.schedule_autoconnect(obj.path)
+            return
+        obj_props = obj.props.get(str(iface), {})
+        if str(name) not in obj_props:
+            raise dbus.exceptions.DBusException('no such property ' + str(name),
+                                                name='org.freedesktop.DBus.Error.UnknownProperty')
+        self.update_props(obj, str(iface), {str(name): value})
+
+    def schedule_autoconnect(self, device_path):
+        '''The daemon looks for a connection to bring up by itself whenever a device is
+        free: after a failed activation, a user's deactivation, the radio's return, an
+        update, Autoconnect set again. It does so at once; here after autoconnect_ms.'''
+        if self.wireless_enabled() and not self.active_connection_of(device_path):
+            self.later(device_path, self.autoconnect_ms, self.autoconnect, device_path)
 
     def deactivate(self, active_path):
         '''DeactivateConnection: as the daemon, the connection then stays down until it
@@ -229,6 +259,8 @@ class Activation:
                 connection_path = self.active_connection_of(device_path)
                 self.disconnect_device(device_path)
                 self.autoconnect_blocked[connection_path] = 'user'
+                # The device itself is free to bring up another connection.
+                self.schedule_autoconnect(device_path)
                 return
         raise error('ConnectionNotActive', 'The connection was not active')
 
@@ -251,7 +283,7 @@ class Activation:
         if not self.wireless_enabled():
             return
         self.set_device_state(device_path, STATE_DISCONNECTED, REASON_NONE)
-        self.later(device_path, self.autoconnect_ms, self.autoconnect, device_path)
+        self.schedule_autoconnect(device_path)
 
     def autoconnect(self, device_path):
         '''What NetworkManager does once a device is available again: of the connections

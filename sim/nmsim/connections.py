@@ -70,11 +70,11 @@ class Connections:
     def update_connection(self, obj, new_settings):
         obj.nm_settings = updated_settings(obj.nm_settings, new_settings)
         if carries_secrets(new_settings) and self.autoconnect_blocked.get(obj.path) == 'secrets':
-            # New secrets are worth another try, which the daemon makes at once.
+            # New secrets are worth another try.
             del self.autoconnect_blocked[obj.path]
-            for device_path in self.devices:
-                if self.wireless_enabled() and not self.active_connection_of(device_path):
-                    self.later(device_path, self.autoconnect_ms, self.autoconnect, device_path)
+        # The daemon looks again at once whether a free device has one to bring up.
+        for device_path in self.devices:
+            self.schedule_autoconnect(device_path)
         obj.EmitSignal(CONNECTION_IFACE, 'Updated', '', [])
         self.refresh_available_connections()
 

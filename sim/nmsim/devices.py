@@ -6,8 +6,8 @@ import dbus
 import dbusmock
 from gi.repository import GLib
 
-from .constants import (AP_IFACE, DEVICE_IFACE, MANAGER_IFACE, MODES, SECURITY_FLAGS, STATE_DISCONNECTED,
-                        STATE_UNAVAILABLE, WIRELESS_IFACE)
+from .constants import (AP_IFACE, DEVICE_IFACE, MANAGER_IFACE, MODES, PROPERTIES_IFACE, SECURITY_FLAGS,
+                        STATE_DISCONNECTED, STATE_UNAVAILABLE, WIRELESS_IFACE)
 from .rules import error, ssid_bytes
 
 
@@ -92,6 +92,9 @@ class Devices:
         })
         device.AddMethods(DEVICE_IFACE, [
             ('Disconnect', '', '', lambda obj: self.allowed('disconnect', self.user_disconnect)(obj.path)),
+        ])
+        device.AddMethods(PROPERTIES_IFACE, [
+            ('Set', 'ssv', '', lambda obj, iface, name, value: self.device_property_set(obj, iface, name, value)),
         ])
         self.devices.append(path)
         self.scan_behaviour[path] = desc.get('scan', 'complete')

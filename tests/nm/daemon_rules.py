@@ -3,14 +3,18 @@
 with invalid keys or security the other settings do not allow (the error name), Update
 dropping secrets it is not sent, GetSecrets on settings with and without secrets, a
 caller's connection.timestamp ignored, the activation of a network no access point in
-reach broadcasts failing. Runs against the simulation by default, or against the real
-daemon with --bus ADDRESS (with a Wi-Fi device for the activation row), so the
+reach broadcasts failing; and what it brings up by itself and what holds that back:
+a device's Disconnect, DeactivateConnection, an activation that fails for want of
+secrets, an update that brings them. Runs against the simulation by default, or against
+the real daemon with --bus ADDRESS (with a Wi-Fi device for the activation row, and
+with --device IFACE, a software device it manages, for the autoconnect rows), so the
 simulation can be checked against what it stands in for.
 '''
 
 import argparse
 import os
 import sys
+import time
 
 import dbus
 from dbus.mainloop.glib import DBusGMainLoop
@@ -27,6 +31,21 @@ NO_SECRETS = 'org.freedesktop.NetworkManager.AgentManager.NoSecrets'
 MANAGER_PATH = '/org/freedesktop/NetworkManager'
 DEVICE_IFACE = NM + '.Device'
 ACTIVE_IFACE = NM + '.Connection.Active'
+PROPERTIES_IFACE = 'org.freedesktop.DBus.Properties'
+NOT_ACTIVE = NM + '.Device.NotActive'
+ACTIVATED, FAILED = 100, 120
+REASON_NO_SECRETS = 7
+
+# The simulation for this table: a Wi-Fi device that sees the networks the autoconnect
+# rows connect to, each taking one key. It brings connections up by itself in the
+# daemon's order (priority, then the most recent).
+SCENARIO = {
+    'activation_ms': 300,
+    'autoconnect_ms': 100,
+    'reconnect': 'priority',
+    'devices': [{'interface': 'wlan0', 'access_points': [
+        {'ssid': f'Rules {name}', 'security': 'wpa2-psk', 'key': 'rules-key-1'} for name in 'ABC']}],
+}
 
 # (name, settings, the error name or None when accepted)
 ADD_ROWS = [
@@ -65,7 +84,7 @@ def setting_names_of(bus, path, name):
     return sorted(str(k) for k in connection.GetSecrets(name)), sorted(str(k) for k in connection.GetSettings())
 
 
-def run(bus, simulated):
+def run(bus, simulated, link):
     settings = dbus.Interface(bus.get_object(NM, SETTINGS_PATH), SETTINGS_IFACE)
     failures = []
 
@@ -107,6 +126,7 @@ def run(bus, simulated):
     check_timestamps(bus, settings, check)
     check_default_values(bus, settings, check)
     check_activation_out_of_reach(bus, settings, check, simulated)
+    check_autoconnect(bus, settings, check, link)
     return failures
 
 
@@ -203,14 +223,265 @@ def check_activation_out_of_reach(bus, settings, check, simulated):
         dbus.Interface(bus.get_object(NM, path), CONNECTION_IFACE).Delete()
 
 
+# ----- What the daemon brings up by itself, and what holds that back
+
+class Link:
+    """The device the autoconnect rows use and connections that can come up on it.
+    The rules are the daemon's device and connection policy, the same for every kind of
+    device, so the real daemon shows them on a software device of its own (a veth end)
+    and the simulation on its Wi-Fi device. Connections are added not to connect by
+    themselves (the daemon would bring a new one up at once), are given a history by
+    being activated by hand, and are set to connect by themselves afterwards."""
+
+    def __init__(self, bus, settings, device):
+        self.bus = bus
+        self.settings = settings
+        self.device = device
+        self.manager = dbus.Interface(bus.get_object(NM, MANAGER_PATH), NM)
+        self.states = []  # (state, reason) of the device, as its signals tell them
+        self.receiver = bus.add_signal_receiver(self._changed, 'StateChanged', DEVICE_IFACE, NM,
+                                                path=str(device))
+        self.made = []
+
+    def _changed(self, new, old, reason):
+        self.states.append((int(new), int(reason)))
+
+    def close(self):
+        self.receiver.remove()
+
+    def device_property(self, name):
+        return self.bus.get_object(NM, self.device).Get(DEVICE_IFACE, name, dbus_interface=PROPERTIES_IFACE)
+
+    def set_autoconnect(self, allowed):
+        self.bus.get_object(NM, self.device).Set(DEVICE_IFACE, 'Autoconnect', dbus.Boolean(allowed),
+                                                 dbus_interface=PROPERTIES_IFACE)
+
+    def disconnect(self):
+        return call_error(dbus.Interface(self.bus.get_object(NM, self.device), DEVICE_IFACE).Disconnect)[0]
+
+    def active(self):
+        """(the connection active on the device or None, the device's state)."""
+        active = str(self.device_property('ActiveConnection'))
+        connection = None
+        if active != '/':
+            try:
+                connection = str(self.bus.get_object(NM, active).Get(ACTIVE_IFACE, 'Connection',
+                                                                     dbus_interface=PROPERTIES_IFACE))
+            except dbus.exceptions.DBusException:
+                pass  # gone meanwhile
+        return connection, int(self.device_property('State'))
+
+    def wait(self, what, predicate, seconds=60):
+        """Runs the main loop (so signals arrive) until predicate holds."""
+        context = GLib.MainContext.default()
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            while context.pending():
+                context.iteration(False)
+            if predicate():
+                return True
+            context.iteration(False) or time.sleep(0.02)
+        print(f'     gave up waiting for {what}: device at {self.active()}, states {self.states}')
+        return False
+
+    def connected(self, path):
+        return lambda: self.active() == (path, ACTIVATED)
+
+    def activate(self, path):
+        self.manager.ActivateConnection(path, self.device, '/')
+
+    def bring_up(self, path):
+        """Activated by hand to its end: the connection has been connected on the device."""
+        self.activate(path)
+        return self.wait('an activation by hand', self.connected(path))
+
+    def update(self, path, changes):
+        connection = dbus.Interface(self.bus.get_object(NM, path), CONNECTION_IFACE)
+        current = connection.GetSettings()
+        for setting, values in changes.items():
+            current.setdefault(setting, dbus.Dictionary({}, signature='sv')).update(values)
+        connection.Update(current)
+
+    def let_connect_by_itself(self, *paths):
+        for path in paths:
+            self.update(path, {'connection': {'autoconnect': dbus.Boolean(True)}})
+
+    def add(self, settings):
+        path = self.settings.AddConnection(settings)
+        self.made.append(path)
+        return path
+
+    def clean(self):
+        """No connection of the row's left, the device free to connect by itself."""
+        for path in self.made:
+            call_error(dbus.Interface(self.bus.get_object(NM, path), CONNECTION_IFACE).Delete)
+        self.made = []
+        if not bool(self.device_property('Autoconnect')):
+            self.set_autoconnect(True)
+        self.wait('the device to be free', lambda: self.active() == (None, 30))
+        self.states = []
+
+
+class SimulatedWifiLink(Link):
+    """The simulation's Wi-Fi device, on the networks of this table's scenario."""
+
+    def connection(self, name, priority=0):
+        return self.add(wifi(name, f'Rules {name}', PSK('rules-key-1'),
+                             {'connection': {'autoconnect': dbus.Boolean(False),
+                                             'autoconnect-priority': dbus.Int32(priority)}}))
+
+    def refused_connection(self, name, priority=0):
+        """One the network refuses for its key, which had connected before (the
+        simulation brings back only a connection that has)."""
+        path = self.connection(name, priority)
+        self.bring_up(path)
+        self.update(path, {SECURITY: {'psk': 'wrong-key-22'}})
+        return path
+
+    def secrets(self):
+        return {SECURITY: {'psk': 'rules-key-1'}}
+
+
+class WiredLink(Link):
+    """A software Ethernet device of the real daemon's: connections bound to it with
+    addresses of their own, and one with 802.1X but no password, which no secret
+    agent (there is none) can supply."""
+
+    count = 0
+
+    def connection(self, name, priority=0, extra=None):
+        WiredLink.count += 1
+        interface = str(self.device_property('Interface'))
+        settings = {
+            'connection': {'id': f'Rules {name}', 'type': '802-3-ethernet', 'interface-name': interface,
+                           'autoconnect': dbus.Boolean(False), 'autoconnect-priority': dbus.Int32(priority)},
+            '802-3-ethernet': {},
+            'ipv4': {'method': 'manual', 'address-data': dbus.Array(
+                [{'address': f'10.77.{WiredLink.count}.1', 'prefix': dbus.UInt32(24)}], signature='a{sv}')},
+            'ipv6': {'method': 'ignore'},
+        }
+        settings.update(extra or {})
+        return self.add(settings)
+
+    def refused_connection(self, name, priority=0):
+        return self.connection(name, priority, {'802-1x': {
+            'eap': dbus.Array(['peap'], signature='s'), 'identity': 'alice', 'phase2-auth': 'mschapv2'}})
+
+    def secrets(self):
+        return {'802-1x': {'password': 'rules-secret-1'}}
+
+
+def device_by_interface(bus, manager, name):
+    for path in manager.GetDevices():
+        if str(bus.get_object(NM, path).Get(DEVICE_IFACE, 'Interface', dbus_interface=PROPERTIES_IFACE)) == name:
+            return path
+    sys.exit(f'NetworkManager has no device {name}')
+
+
+def check_autoconnect(bus, settings, check, link):
+    if link is None:
+        print('skip autoconnect rows: no --device given (a device the daemon manages)')
+        return
+    for row in (disconnect_rows, deactivate_rows, failed_activation_rows, new_secrets_rows):
+        try:
+            row(link, check)
+        finally:
+            link.clean()
+    link.close()
+
+
+def disconnect_rows(link, check):
+    """Device.Disconnect keeps the device from connecting by itself (its Autoconnect
+    property goes false) and the connection it ends from coming back by itself; the
+    device may again once Autoconnect is set or a connection is activated on it by
+    hand, the connection only once it is activated by hand."""
+    a, b = link.connection('A', priority=5), link.connection('B')
+    link.bring_up(b)
+    link.bring_up(a)
+    link.let_connect_by_itself(a, b)
+    check('Disconnect: accepted', link.disconnect(), None)
+    link.wait('the device to be disconnected', lambda: link.active() == (None, 30))
+    check('Disconnect: the device no longer connects by itself', bool(link.device_property('Autoconnect')), False)
+    check('Disconnect: a device not active refuses it', link.disconnect(), NOT_ACTIVE)
+    # Both are to connect by themselves and have connected; the one disconnected comes
+    # first (the higher priority, the more recent), so the other coming shows it held back.
+    link.set_autoconnect(True)
+    link.wait('a connection to come up by itself', lambda: link.active()[1] == ACTIVATED)
+    check('Disconnect: with Autoconnect set again, the other connection comes, not the one ended',
+          link.active(), (b, ACTIVATED))
+    link.disconnect()
+    link.activate(a)
+    link.wait('the activation by hand', link.connected(a))
+    check('Disconnect: an activation by hand lets the device connect by itself again',
+          (link.active(), bool(link.device_property('Autoconnect'))), ((a, ACTIVATED), True))
+
+
+def deactivate_rows(link, check):
+    """DeactivateConnection ends that connection for good (until it is activated by
+    hand), not the device's connecting by itself: another connection comes up at once."""
+    a, b = link.connection('A', priority=5), link.connection('B')
+    link.bring_up(b)
+    link.bring_up(a)
+    link.let_connect_by_itself(a, b)
+    link.manager.DeactivateConnection(link.device_property('ActiveConnection'))
+    link.wait('another connection to come up by itself', link.connected(b), 30)
+    check('DeactivateConnection: the device brings up another connection by itself, not the one ended',
+          (link.active(), bool(link.device_property('Autoconnect'))), ((b, ACTIVATED), True))
+
+
+def failed_activation_rows(link, check):
+    """An activation that fails for want of secrets: the device is free again and the
+    connection active before comes back by itself at once; the refused one, though it
+    comes first, is held back."""
+    b = link.connection('B')
+    refused = link.refused_connection('C', priority=5)
+    link.bring_up(b)
+    link.let_connect_by_itself(b, refused)
+    link.states = []
+    error, _ = call_error(link.activate, refused)
+    check('failed activation: accepted', error, None)
+    link.wait('the connection active before to come back', lambda: (
+        (FAILED, REASON_NO_SECRETS) in link.states and link.active() == (b, ACTIVATED)))
+    check('failed activation: it fails for want of secrets', (FAILED, REASON_NO_SECRETS) in link.states, True)
+    check('failed activation: the connection active before comes back by itself, not the refused one',
+          link.active(), (b, ACTIVATED))
+
+
+def new_secrets_rows(link, check):
+    """A connection refused for want of secrets is tried again by itself as soon as an
+    update brings secrets."""
+    refused = link.refused_connection('C')
+    link.states = []
+    link.activate(refused)
+    link.wait('the activation to fail', lambda: (FAILED, REASON_NO_SECRETS) in link.states
+              and link.active() == (None, 30))
+    link.let_connect_by_itself(refused)
+    link.states = []
+    link.update(refused, link.secrets())
+    link.wait('the connection to be tried again', lambda: link.active()[0] == refused, 30)
+    check('new secrets: an update that brings them has the refused connection tried again at once',
+          link.active()[0], refused)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument('--bus')
+    parser.add_argument('--device', help='with --bus: the interface of a device the daemon manages that the '
+                                         'autoconnect rows may connect and disconnect (a veth end)')
     parser.add_argument('--sim-wifi', default=os.path.join(os.path.dirname(__file__), '../../scripts/sim-wifi'))
     options = parser.parse_args()
     DBusGMainLoop(set_as_default=True)
-    with daemon_bus(options.bus, options.sim_wifi) as address:
-        failures = run(dbus.bus.BusConnection(address), simulated=not options.bus)
+    with daemon_bus(options.bus, options.sim_wifi, SCENARIO) as address:
+        bus = dbus.bus.BusConnection(address)
+        settings = dbus.Interface(bus.get_object(NM, SETTINGS_PATH), SETTINGS_IFACE)
+        manager = dbus.Interface(bus.get_object(NM, MANAGER_PATH), NM)
+        if not options.bus:
+            link = SimulatedWifiLink(bus, settings, device_by_interface(bus, manager, 'wlan0'))
+        elif options.device:
+            link = WiredLink(bus, settings, device_by_interface(bus, manager, options.device))
+        else:
+            link = None
+        failures = run(bus, simulated=not options.bus, link=link)
     print(f'{len(failures)} row(s) failed')
     return 1 if failures else 0
 

@@ -296,10 +296,10 @@ def key_rows():
     return rows
 
 
-def start_sim(sim_wifi, folder):
+def start_sim(sim_wifi, folder, content=None):
     scenario = os.path.join(folder, 'scenario.json')
     with open(scenario, 'w', encoding='utf-8') as out:
-        json.dump(SCENARIO, out)
+        json.dump(content or SCENARIO, out)
     process = subprocess.Popen([sim_wifi, scenario], stdout=subprocess.PIPE, text=True)
     for line in process.stdout:
         if line.startswith('DBUS_SYSTEM_BUS_ADDRESS='):
@@ -308,14 +308,14 @@ def start_sim(sim_wifi, folder):
 
 
 @contextlib.contextmanager
-def daemon_bus(bus_option, sim_wifi):
+def daemon_bus(bus_option, sim_wifi, scenario=None):
     '''The bus named by --bus (a real daemon's), or else a simulation's started for the
-    duration.'''
+    duration (on the scenario given, else this table's).'''
     if bus_option:
         yield bus_option
         return
     with tempfile.TemporaryDirectory() as folder:
-        sim, address = start_sim(sim_wifi, folder)
+        sim, address = start_sim(sim_wifi, folder, scenario)
         try:
             yield address
         finally:

@@ -536,15 +536,46 @@ def radio_switch(case):
     check(bool(nm.manager_property('WirelessEnabled')), 'a failed adapter command switched the radio')
 
 
+# The veth pair the autoconnect rules run on, inside the daemon's network namespace.
+RULES_LINK = ('rules0', 'rules1')
+ETHERNET = 1  # NM_DEVICE_TYPE_ETHERNET
+
+
+def add_veth(nm, names):
+    '''A veth pair in the daemon's network namespace, both ends up (so each has a
+    carrier); the daemon manages them as Ethernet devices. Returns once it has taken
+    the first end as a disconnected device.'''
+    with open(os.path.join(nm.root, 'holder.pid'), encoding='utf-8') as note:
+        holder = note.read().strip()
+    inside = ['nsenter', f'--target={holder}', '--net', '--', 'ip', 'link']
+    subprocess.run(inside + ['add', names[0], 'type', 'veth', 'peer', 'name', names[1]], check=True, timeout=30)
+    for name in names:
+        subprocess.run(inside + ['set', name, 'up'], check=True, timeout=30)
+
+    def disconnected():
+        for path in nm._object(NM_PATH).GetDevices(dbus_interface=NM, timeout=10):
+            device = nm._object(path)
+            if str(device.Get(NM + '.Device', 'Interface', dbus_interface=PROPERTIES)) == names[0]:
+                return int(device.Get(NM + '.Device', 'State', dbus_interface=PROPERTIES)) == 30
+        return False
+    wait_for(disconnected, 30, f'the daemon to manage {names[0]}')
+
+
 def daemon_rules(case):
     '''The rules the simulation copies from the daemon (key checks, GetSecrets and
-    Update), run against the daemon itself, so a difference between the two shows.'''
+    Update, and what it brings up by itself after a Disconnect, a deactivation, a
+    failed activation or new secrets), run against the daemon itself, so a difference
+    between the two shows. The autoconnect rows need a device: a veth end.'''
     nm = RealNetworkManager(case)
+    add_veth(nm, RULES_LINK)
+    case.step(f'veth {RULES_LINK[0]}/{RULES_LINK[1]} in the daemon\'s namespace, {RULES_LINK[0]} disconnected')
     rules = os.path.join(case.source_dir, 'tests', 'nm', 'daemon_rules.py')
-    result = subprocess.run(['/usr/bin/python3', rules, '--bus', nm.address], capture_output=True, text=True,
-                            timeout=120)
+    result = subprocess.run(['/usr/bin/python3', rules, '--bus', nm.address, '--device', RULES_LINK[0]],
+                            capture_output=True, text=True, timeout=150)
     print(result.stdout, end='', flush=True)
     check(result.returncode == 0, f'the daemon answers otherwise than the simulation:\n{result.stdout}{result.stderr}')
+    check('skip autoconnect' not in result.stdout and 'ok   failed activation' in result.stdout,
+          f'the autoconnect rows did not run:\n{result.stdout}')
     case.step('the daemon answers as the simulation does')
 
 

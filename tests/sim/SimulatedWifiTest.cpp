@@ -150,8 +150,9 @@ TEST_F(SimulatedWifi, SecretsUpdatesAndNewConnectionsOverDBus) {
     EXPECT_TRUE(timestamp("Guest").isUndefined());
 
     // Activation by D-Bus is accepted, but no access point broadcasts "Guest": the
-    // device fails with "SSID not found" and ends disconnected, the connection never
-    // counts as connected.
+    // device fails with "SSID not found", the connection never counts as connected, and
+    // the device, free again, brings back by itself Home, active before (as the daemon
+    // does: tests/nm/daemon_rules.py).
     const auto activate = [this](const QString& path) {
         return Call("/org/freedesktop/NetworkManager", "org.freedesktop.NetworkManager", "ActivateConnection",
                     {QVariant::fromValue(QDBusObjectPath(path)), QVariant::fromValue(QDBusObjectPath("/")),
@@ -160,11 +161,10 @@ TEST_F(SimulatedWifi, SecretsUpdatesAndNewConnectionsOverDBus) {
     reply = activate(guest);
     ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
     EXPECT_EQ(Device()["state"].toInt(), 40);
+    EXPECT_EQ(Device()["active_id"].toString(), "Guest");
     ASSERT_TRUE(m_sim.WaitUntilSettled());
-    EXPECT_EQ(Device()["state"].toInt(), 30);
-    // "SSID not found" (53) went with the failure; the daemon then disconnects for no reason.
-    EXPECT_EQ(Device()["state_reason"].toInt(), 0);
-    EXPECT_TRUE(Device()["active_id"].isNull());
+    EXPECT_EQ(Device()["state"].toInt(), 100);
+    EXPECT_EQ(Device()["active_id"].toString(), "Home");
     EXPECT_TRUE(timestamp("Guest").isUndefined());
 
     // One in reach connects, and only then has a timestamp, which an update keeps.
@@ -228,11 +228,12 @@ TEST(SimulatedWifiKeys, TheNetworkTakesOnlyItsOwnKey) {
     }
 }
 
-// What keeps NetworkManager from connecting again by itself once the radio is back, as
-// the real daemon does it (checked on a real Wi-Fi stack, tests/realwifi): a user's
-// Device.Disconnect holds the device back, a user's DeactivateConnection the
-// connection, a key the network refused the connection until its secrets change. Each
-// lasts until the connection is activated by hand.
+// What keeps NetworkManager from connecting again by itself once the radio is back: a
+// user's Device.Disconnect holds the device back and the connection it ended, a user's
+// DeactivateConnection the connection, a key the network refused the connection until
+// its secrets change. Each lasts until the connection is activated by hand. The real
+// daemon shows each without the radio (tests/nm/daemon_rules.py on a veth device); the
+// radio's part is the simulation's own (sim/README.md).
 TEST(SimulatedWifiAutoconnect, WhatHoldsTheReconnectionBack) {
     struct Row {
         const char* label;
@@ -243,7 +244,8 @@ TEST(SimulatedWifiAutoconnect, WhatHoldsTheReconnectionBack) {
     };
     const Row rows[] = {
         {"nothing", {}, 100, true, nullptr},
-        {"device disconnect", {{"device", "disconnect", "wlan0"}}, 30, false, nullptr},
+        // The connection it ended is held back too, beyond the device's Autoconnect.
+        {"device disconnect", {{"device", "disconnect", "wlan0"}}, 30, false, "user"},
         {"connection down", {{"connection", "down", "Keyed"}}, 30, true, "user"},
         {"refused key",
          {{"connection", "modify", "Keyed", "802-11-wireless-security.psk", "wrong key 2"},

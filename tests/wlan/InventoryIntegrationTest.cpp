@@ -8,7 +8,11 @@
 #include <QJsonDocument>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QUuid>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
 
 namespace {
 
@@ -96,6 +100,184 @@ void ExpectOneEntryPerLineOfValidUtf8(const QByteArray& raw) {
         EXPECT_TRUE(entry.match(line).hasMatch()) << line.toStdString();
 }
 
+// ----- The inventory's log, derived from a scenario by the rules that make each line
+
+// How the WLAN service names what an access point announces (the scenario's
+// `security`, which sets NetworkManager's privacy flag and WPA/RSN elements): whether
+// security is on, the authentication and the cipher, as the survey logs them.
+struct AnnouncedSecurity {
+    const char* enabled;
+    const char* authentication;
+    const char* cipher;
+};
+const std::map<QString, AnnouncedSecurity> kAnnouncedSecurity = {
+    // Neither privacy nor a WPA element.
+    {"open", {"No", "802.11 Open (1)", "None (0x0)"}},
+    // Privacy alone: open authentication with WEP, the service's 0x101.
+    {"wep", {"Yes", "802.11 Open (1)", "WEP (0x101)"}},
+    // A WPA (version 1) element with PSK and TKIP.
+    {"wpa-psk", {"Yes", "WPA-PSK (4)", "TKIP (0x2)"}},
+    // An RSN element with PSK and CCMP; the service's text has no blank before "(".
+    {"wpa2-psk", {"Yes", "RSNA with PSK(7)", "CCMP (0x4)"}},
+    // An RSN element with 802.1X and CCMP.
+    {"wpa2-eap", {"Yes", "RSNA (6)", "CCMP (0x4)"}},
+};
+
+// The WLAN interface state for a NetworkManager device state.
+const std::map<int, const char*> kInterfaceStates = {
+    {20, "Not ready"}, {30, "Not connected"}, {100, "Connected"}};
+
+// A name as a WLAN profile document writes it: XML-escaped.
+QString XmlEscaped(const QString& text) {
+    QString escaped;
+    for (const QChar c : text) {
+        if (c == '&')
+            escaped += "&amp;";
+        else if (c == '<')
+            escaped += "&lt;";
+        else if (c == '>')
+            escaped += "&gt;";
+        else if (c == '"')
+            escaped += "&quot;";
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
+// The key a saved connection holds, as its profile document carries it: the PSK, or
+// the WEP key that wep-tx-keyidx (0 unless given) selects; none for an open network.
+QString ProfileKey(const QJsonObject& connection) {
+    if (connection.contains("psk"))
+        return connection["psk"].toString();
+    const QString wep = QString("wep_key%1").arg(connection["wep_tx_keyidx"].toInt(0));
+    return connection[wep].toString();
+}
+
+// Interface GUIDs are name-based (version 5) UUIDs of the permanent hardware address
+// in upper case, in the inventory's own namespace, which never changes: an interface
+// keeps its GUID across runs and versions. The simulation's permanent address is
+// `perm_hw_address`, else `hw_address`.
+const QUuid kInterfaceGuidNamespace(QStringLiteral("{3b0f6d52-8f1e-4c57-9a2d-5e8c1f7b4a90}"));
+
+QString InterfaceGuid(const QJsonObject& device) {
+    const QString address = device["perm_hw_address"].toString(device["hw_address"].toString());
+    return QUuid::createUuidV5(kInterfaceGuidNamespace, address.toUpper().toUtf8())
+        .toString(QUuid::WithBraces)
+        .toUpper();
+}
+
+// The whole log of one run of the inventory over a scenario of Wi-Fi devices that
+// see networks of the kinds above, the scan notification included once after the
+// interface's state line; timestamps written as "T".
+QString ExpectedInventoryLog(const QJsonObject& scenario) {
+    QString log = kBanner;
+    const auto line = [&log](const QString& text) { log += "T  [INFO]: " + text + "\n"; };
+    const QJsonArray devices = scenario["devices"].toArray();
+    const QJsonArray connections = scenario["connections"].toArray();
+    line(QString("Num Entries: %1").arg(devices.size()));
+    line("Current Index: 0");
+    for (qsizetype i = 0; i < devices.size(); ++i) {
+        const QJsonObject device = devices[i].toObject();
+        const QString name = device["interface"].toString();
+        // A connection bound to another interface is not this interface's profile.
+        QList<QJsonObject> usable;
+        for (const QJsonValue& value : connections) {
+            const QJsonObject connection = value.toObject();
+            if (connection["interface"].toString(name) == name)
+                usable << connection;
+        }
+        line(QString("  Interface Index[%1]:\t %1").arg(i));
+        // One line per profile with key material, the SSID as its document names it
+        // and one asterisk per character of the key as the document writes it: a key
+        // with an ampersand is five characters longer there.
+        for (const QJsonObject& connection : usable) {
+            const QString key = ProfileKey(connection);
+            if (!key.isEmpty())
+                line("  SSID[" + XmlEscaped(connection["ssid"].toString()) +
+                     "] = " + QString(XmlEscaped(key).toUtf8().size(), '*'));
+        }
+        line(QString("  InterfaceGUID[%1]: %2").arg(i).arg(InterfaceGuid(device)));
+        // Without a hardware database entry: the driver and the interface name.
+        line(QString("  Interface Description[%1]: %2 (%3)").arg(i).arg(device["driver"].toString(), name));
+        // A device with an active connection is connected; otherwise its given state.
+        const int state = device.contains("active") ? 100 : device["state"].toInt(30);
+        EXPECT_TRUE(kInterfaceStates.count(state)) << state;
+        line(QString("  Interface State[%1] %2").arg(i).arg(kInterfaceStates.at(state)));
+        line("wlan_notification_acm_scan_complete");
+
+        // One network per SSID, BSS type and security, in the order the access points
+        // are first seen; it counts its access points and has the strongest's signal.
+        struct Network {
+            QString ssid;
+            QString security;
+            int accessPoints = 0;
+            int quality = 0;
+        };
+        QList<Network> networks;
+        for (const QJsonValue& value : device["access_points"].toArray()) {
+            const QJsonObject ap = value.toObject();
+            EXPECT_EQ(ap["mode"].toString("infrastructure"), "infrastructure");
+            const QString ssid = ap["ssid"].toString();
+            const QString security = ap["security"].toString("open");
+            EXPECT_TRUE(kAnnouncedSecurity.count(security)) << security.toStdString();
+            auto network = std::find_if(networks.begin(), networks.end(), [&](const Network& n) {
+                return n.ssid == ssid && n.security == security;
+            });
+            if (network == networks.end())
+                network = networks.insert(networks.end(), Network{ssid, security});
+            ++network->accessPoints;
+            network->quality = std::max(network->quality, std::min(ap["strength"].toInt(50), 100));
+        }
+        // Each network is listed once for every profile of its SSID (flag 0x2, and 0x1
+        // for the one connected), then once without a profile (flags 0); a network
+        // without SSID matches no profile.
+        struct Entry {
+            QString profile;
+            const Network* network;
+            int flags;
+        };
+        QList<Entry> entries;
+        for (const Network& network : networks) {
+            for (const QJsonObject& connection : usable)
+                if (!network.ssid.isEmpty() && connection["ssid"].toString() == network.ssid)
+                    entries << Entry{
+                        connection["id"].toString(), &network,
+                        2 | (device["active"].toString() == connection["id"].toString() ? 1 : 0)};
+            entries << Entry{QString(), &network, 0};
+        }
+        line(QString("  Num Entries: %1").arg(entries.size()));
+        line("---------------------------------");
+        for (qsizetype j = 0; j < entries.size(); ++j) {
+            const Entry& entry = entries[j];
+            const AnnouncedSecurity& security = kAnnouncedSecurity.at(entry.network->security);
+            const QString n = QString::number(j);
+            line("  Profile Name[" + n + "]: " + entry.profile);
+            line("  SSID[" + n + "]: " + entry.network->ssid);
+            line("  BSS Network type[" + n + "]: Infrastructure (1)");
+            line("  Number of BSSIDs[" + n + "]: " + QString::number(entry.network->accessPoints));
+            // The radio is on: every network can be connected to.
+            line("  Connectable[" + n + "]: Yes");
+            // NetworkManager names no PHY types: one for each network.
+            line("  Number of PHY types supported[" + n + "]: 1");
+            line(QString("  Signal Quality[%1]: %2(RSSI: %3 dBm)")
+                     .arg(n)
+                     .arg(entry.network->quality)
+                     .arg(entry.network->quality / 2 - 100));
+            line("  Security Enabled[" + n + "]: " + security.enabled);
+            line("  Default AuthAlgorithm[" + n + "]: " + security.authentication);
+            line("  Default CipherAlgorithm[" + n + "]: " + security.cipher);
+            line(QString("  Flags[%1]: 0x%2%3%4")
+                     .arg(n)
+                     .arg(entry.flags, 0, 16)
+                     .arg(entry.flags & 1 ? " - Currently connected" : "")
+                     .arg(entry.flags & 2 ? " - Has profile" : ""));
+            line("---------------------------------");
+        }
+    }
+    return log;
+}
+
 class InventoryIntegration : public ::testing::Test {
 protected:
     void StartSim(const QString& scenario) { ASSERT_TRUE(m_sim.Start(scenario)) << scenario.toStdString(); }
@@ -158,8 +340,7 @@ TEST_F(InventoryIntegration, DefaultScenarioLogsTheWholeInventoryAsExpected) {
     const qsizetype stateLine = log.indexOf("Interface State[0]");
     EXPECT_EQ(log.count(notification), 1);
     EXPECT_GT(log.indexOf(notification), stateLine);
-    EXPECT_EQ(log.remove(notification),
-              ReadText(QStringLiteral(EXPECTED_DIR "/default-inventory.log")).remove(notification));
+    EXPECT_EQ(log.remove(notification), ExpectedInventoryLog(ReadScenario("default")).remove(notification));
 
     const QJsonObject window = m_probe.Window();
     EXPECT_TRUE(window["result"].toBool());
