@@ -1,6 +1,7 @@
 #include "store/PasswordStore.h"
 
 #include "base/EscapeText.h"
+#include "base/LocalWait.h"
 #include "base/Wipe.h"
 #include "log/Log.h"
 
@@ -30,10 +31,29 @@ void LogStoreEntry(int32_t level, int32_t errorCode, const char* text) {
     }
 }
 
+// While the library asks the desktop keyring, whose own prompt may wait for the user
+// for minutes, the window's thread turns a local loop without user input, so the
+// window keeps painting. The library asks for one call at a time, so one wait serves.
+CLocalWait& KeyringWait() {
+    static CLocalWait wait;
+    return wait;
+}
+
+void WaitForKeyring(void*, int32_t (*ready)(void*), void* data) {
+    // The library bounds its own calls; this limit only brings the loop round again.
+    KeyringWait().For(std::chrono::minutes(1), [ready, data] { return ready(data) != 0; });
+}
+
+void WakeKeyringWait(void*) {
+    KeyringWait().Wake();
+}
+
 } // namespace
 
 CPasswordStore::CPasswordStore(std::string keyString) : m_keyString(std::move(keyString)) {
     cryptoSetLogSink(&LogStoreEntry);
+    const CryptoRegWaiter waiter{nullptr, &WaitForKeyring, &WakeKeyringWait};
+    cryptoSetWaiter(&waiter);
 }
 
 CPasswordStore::~CPasswordStore() {
@@ -67,13 +87,26 @@ void CPasswordStore::FillSettings(const std::string& ssid) {
 
 void CPasswordStore::SavePassword(const std::string& ssid, std::string password) {
     FillSettings(ssid);
+    const std::string valueName = m_valueName;
+    m_saving = Saving{&valueName, &password};
     m_cryptoHandle = cryptoOpenRegistry(&m_cryptoSettings);
     cryptoWriteRegistry(m_cryptoHandle, password.c_str());
     cryptoCloseRegistry(m_cryptoHandle);
+    m_saving.reset();
     WipeString(password);
 }
 
 bool CPasswordStore::RecallPassword(const std::string& ssid, std::string& password) {
+    // Asked from within a save that waits for the keyring (the window's events run
+    // meanwhile, and losing the focus to the keyring's prompt recalls): the library
+    // cannot answer until the save ends, and what the field should show is what is
+    // being saved, not the empty text of a failed read.
+    if (m_saving) {
+        const bool same = ValueNameFor(ssid) == *m_saving->valueName;
+        if (same)
+            password = *m_saving->password;
+        return same;
+    }
     // The library writes the password and its zero over the caller's 128 blanks.
     std::array<char, CRYPTOREG_READ_BUFFER_SIZE> buffer;
     buffer.fill(' ');

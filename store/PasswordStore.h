@@ -3,6 +3,7 @@
 #include "store/CryptoReg.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // Remembers one Wi-Fi password per SSID (its bytes) for the current user, enciphered by the
@@ -30,8 +31,15 @@ public:
 private:
     void FillSettings(const std::string& ssid);
 
+    // A save under way, for a recall from within it (see RecallPassword).
+    struct Saving {
+        const std::string* valueName;
+        const std::string* password;
+    };
+
     std::string m_keyString;
     std::string m_valueName;
+    std::optional<Saving> m_saving;
     CryptoRegSettings m_cryptoSettings{};
     int32_t m_cryptoHandle = 0;
 };
