@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -24,6 +25,7 @@ constexpr const char* kSchemaName = "org.tolvane.CryptoSSIDList";
 constexpr const char* kKeyringMessage =
     "INFO Saved passwords are enciphered with a secret kept in the desktop keyring";
 constexpr const char* kNoKeyringMessage = "INFO No desktop keyring (Secret Service) is in use";
+constexpr const char* kRefusalMarker = "keyring-refused";
 
 // A session bus that activates nothing, so no keyring starts unless a case starts one.
 constexpr const char* kBusConfig =
@@ -77,7 +79,7 @@ public:
     }
 
     ~CUserSession() {
-        for (QProcess* process : {&m_silent, &m_keyring, &m_bus}) {
+        for (QProcess* process : {&m_prompter, &m_silent, &m_keyring, &m_bus, &m_display}) {
             if (process->state() != QProcess::NotRunning) {
                 process->kill();
                 process->waitForFinished();
@@ -90,6 +92,7 @@ public:
 
     QString Folder() const { return m_root.filePath("home/.config/Tolvane/Crypto SSID List"); }
     QString Database() const { return Folder() + "/values.sqlite"; }
+    QString Marker() const { return Folder() + "/" + kRefusalMarker; }
 
     // GNOME Keyring's secrets component, its login keyring unlocked (made at the
     // first start) with the password on its standard input, as a login would.
@@ -101,6 +104,53 @@ public:
         ASSERT_TRUE(m_keyring.waitForBytesWritten(10000));
         m_keyring.closeWriteChannel();
         WaitForSecretService(true);
+    }
+
+    // GNOME Keyring as on a desktop whose user has no keyring yet: no login keyring,
+    // so the first secret stored makes it ask for the password of a new one.
+    void StartKeyringWithoutLogin() {
+        m_keyring.setProcessEnvironment(m_environment);
+        m_keyring.start("gnome-keyring-daemon", {"--components=secrets", "--foreground"});
+        ASSERT_TRUE(m_keyring.waitForStarted());
+        WaitForSecretService(true);
+    }
+
+    // GCR's prompter, which shows the keyring's prompts, on an X server of the session's
+    // own. Without it the keyring dismisses every prompt at once.
+    void StartPrompter() {
+        if (m_display.state() == QProcess::NotRunning)
+            StartDisplay();
+        if (m_prompter.state() != QProcess::NotRunning)
+            return;
+        m_prompter.setProcessEnvironment(m_environment);
+        m_prompter.start("/usr/libexec/gcr-prompter", {});
+        ASSERT_TRUE(m_prompter.waitForStarted());
+        WaitForName("org.gnome.keyring.SystemPrompter");
+    }
+
+    bool PromptShown() const { return !PromptWindows().isEmpty(); }
+    // The keyring's prompt window, once it is up.
+    QByteArray WaitForPrompt() const {
+        for (int attempt = 0; attempt < 300; ++attempt) {
+            if (const QByteArray windows = PromptWindows(); !windows.isEmpty())
+                return windows.split('\n').front();
+            QThread::msleep(50);
+        }
+        ADD_FAILURE() << "the keyring's prompt did not come up";
+        return {};
+    }
+    // The new keyring's password and its confirmation, as a user types them.
+    void AnswerPrompt(const QByteArray& window, const QByteArray& password) const {
+        Run("xdotool", {"windowfocus", "--sync", window});
+        for (const char* next : {"Tab", "Return"}) {
+            // Typed through standard input: a command line is readable by every process.
+            Run("xdotool", {"type", "--delay", "20", "--file", "-"}, password);
+            Run("xdotool", {"key", next});
+        }
+    }
+    void DismissPrompt(const QByteArray& window) const {
+        Run("xdotool", {"windowfocus", "--sync", window});
+        Run("xdotool", {"key", "Escape"});
     }
 
     void StopKeyring() {
@@ -117,6 +167,12 @@ public:
                           "array:objpath:/org/freedesktop/secrets/collection/login"});
     }
 
+    void StopSilentService() {
+        m_silent.kill();
+        m_silent.waitForFinished();
+        WaitForSecretService(false);
+    }
+
     void StartSilentService() {
         m_silent.setProcessEnvironment(m_environment);
         // The system interpreter, which has the distribution's D-Bus module.
@@ -128,8 +184,16 @@ public:
 
     ProbeResult Probe(const QStringList& arguments) const {
         QProcess probe;
+        StartProbe(probe, arguments);
+        return ProbeEnded(probe);
+    }
+    // A probe that runs while the case does something else, as the keyring's prompt.
+    void StartProbe(QProcess& probe, const QStringList& arguments) const {
         probe.setProcessEnvironment(m_environment);
         probe.start(CRYPTOREG_PROBE, arguments);
+        EXPECT_TRUE(probe.waitForStarted());
+    }
+    static ProbeResult ProbeEnded(QProcess& probe) {
         ProbeResult result;
         EXPECT_TRUE(probe.waitForFinished(60000)) << "the store hung";
         result.exitCode = probe.exitCode();
@@ -146,10 +210,12 @@ public:
         return result.exitCode == 0 ? result.output : QByteArray("<none>");
     }
 
-    QByteArray Run(const QString& program, const QStringList& arguments) const {
+    QByteArray Run(const QString& program, const QStringList& arguments, const QByteArray& input = {}) const {
         QProcess process;
         process.setProcessEnvironment(m_environment);
         process.start(program, arguments);
+        process.write(input);
+        process.closeWriteChannel();
         EXPECT_TRUE(process.waitForFinished(30000)) << program.toStdString();
         EXPECT_EQ(process.exitCode(), 0)
             << program.toStdString() << ": " << process.readAllStandardError().toStdString();
@@ -172,18 +238,38 @@ private:
     }
 
     void WaitForSecretService(bool present) {
+        if (!WaitForName("org.freedesktop.secrets", present))
+            FAIL() << "the Secret Service did not " << (present ? "come" : "go") << ": "
+                   << m_keyring.readAllStandardError().toStdString();
+    }
+    bool WaitForName(const QString& name, bool present = true) {
         for (int attempt = 0; attempt < 200; ++attempt) {
             QProcess ask;
             ask.setProcessEnvironment(m_environment);
             ask.start("dbus-send", {"--session", "--print-reply", "--dest=org.freedesktop.DBus", "/",
-                                    "org.freedesktop.DBus.NameHasOwner", "string:org.freedesktop.secrets"});
+                                    "org.freedesktop.DBus.NameHasOwner", "string:" + name});
             ask.waitForFinished(10000);
             if (ask.readAllStandardOutput().contains(present ? "true" : "false"))
-                return;
+                return true;
             QThread::msleep(50);
         }
-        FAIL() << "the Secret Service did not " << (present ? "come" : "go") << ": "
-               << m_keyring.readAllStandardError().toStdString();
+        ADD_FAILURE() << name.toStdString() << " did not " << (present ? "come" : "go");
+        return false;
+    }
+
+    // Xvfb on a display number it picks itself.
+    void StartDisplay() {
+        m_display.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+        ASSERT_TRUE(m_display.waitForReadyRead(20000));
+        m_environment.insert("DISPLAY", ":" + QString::fromUtf8(m_display.readLine().trimmed()));
+    }
+    QByteArray PromptWindows() const {
+        QProcess search;
+        search.setProcessEnvironment(m_environment);
+        // Exit status 1 when there is none.
+        search.start("xdotool", {"search", "--onlyvisible", "--class", "gcr-prompter"});
+        search.waitForFinished(10000);
+        return search.readAllStandardOutput().trimmed();
     }
 
     QTemporaryDir m_root;
@@ -191,6 +277,8 @@ private:
     QProcess m_bus;
     QProcess m_keyring;
     QProcess m_silent;
+    QProcess m_display;
+    QProcess m_prompter;
 };
 
 QByteArray FileBytes(const QString& path) {
@@ -289,6 +377,15 @@ void ExpectNothingGivenAway(const CUserSession& session, const QList<QByteArray>
     }
 }
 
+// The lines of a run's log that say where the store's key comes from.
+QList<QByteArray> SourceLines(const QByteArray& log) {
+    QList<QByteArray> lines;
+    for (const QByteArray& line : log.split('\n'))
+        if (line.startsWith(kKeyringMessage) || line.startsWith(kNoKeyringMessage))
+            lines.append(line);
+    return lines;
+}
+
 TEST(CryptoRegKeyring, SavesAndRecallsWithAKeyringSecretAndTheFileGivesNothingAway) {
     CUserSession session(CUserSession::Bus::Private);
     session.StartKeyring();
@@ -355,7 +452,10 @@ TEST(CryptoRegKeyring, WithoutAKeyringTheKeyStringServesUntilTheKeyringTakesOver
         CUserSession session(c.bus);
         const ProbeResult write = session.Probe({"write", "Home", "written without keyring"});
         EXPECT_EQ(write.exitCode, 0);
+        EXPECT_EQ(SourceLines(write.log).size(), 1) << write.log.toStdString();
         EXPECT_EQ(write.log.count(kNoKeyringMessage), 1) << write.log.toStdString();
+        // No keyring is no refusal: nothing is remembered.
+        EXPECT_FALSE(QFile::exists(session.Marker()));
         ASSERT_TRUE(session.Write("Work", "work without keyring"));
         EXPECT_EQ(session.Read("Home"), "written without keyring");
         ExpectNothingGivenAway(session, {"Home", "Work", "written without", "work without"}, 2, "02");
@@ -473,7 +573,9 @@ TEST(CryptoRegKeyring, SecretServiceThatNeverAnswersDoesNotHangTheStore) {
     session.StartSilentService();
     const ProbeResult write = session.Probe({"write", "Home", "still saved"});
     EXPECT_EQ(write.exitCode, 0);
-    EXPECT_TRUE(write.log.contains("did not answer within")) << write.log.toStdString();
+    EXPECT_TRUE(write.log.contains("did not answer within 5 s")) << write.log.toStdString();
+    EXPECT_EQ(SourceLines(write.log).size(), 1) << write.log.toStdString();
+    EXPECT_FALSE(QFile::exists(session.Marker()));
     EXPECT_EQ(session.Read("Home"), "still saved");
 }
 
@@ -524,6 +626,117 @@ TEST(CryptoRegKeyring, EarlierFormIsReadAndConvertedOnTheNextWrite) {
     EXPECT_EQ(session.Read("New"), "new password");
     EXPECT_EQ(session.Sql("SELECT count(*) FROM sqlite_master WHERE name = 'value'"), "0\n");
     ExpectNothingGivenAway(session, {"Old Home", "Old Work", "old home", "New"}, 3, "03");
+}
+
+// On a desktop whose keyring has none yet, the first save makes the keyring ask the user
+// for a new keyring's password. The store waits for the answer, beyond its usual limit
+// of 5 s, and says once where its key comes from. A dismissal is remembered beside the
+// file: later runs use the key string without asking the keyring at all, until the
+// marker is removed; then the next save asks again, and the values stay readable.
+TEST(CryptoRegKeyring, FirstSaveWaitsForTheKeyringsPromptAndRemembersADismissal) {
+    struct Case {
+        const char* what;
+        bool answer;
+        const char* sourceLine; // the one line of the log about the key's source
+        const char* format;     // the values' format byte
+    } cases[] = {{"answered after a while", true, kKeyringMessage, "03"},
+                 {"dismissed", false,
+                  "INFO No desktop keyring (Secret Service) is in use, as its prompt was dismissed", "02"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CUserSession session(CUserSession::Bus::Private);
+        session.StartKeyringWithoutLogin();
+        session.StartPrompter();
+        QProcess write;
+        session.StartProbe(write, {"write", "Home", "first-psk"});
+        const QByteArray prompt = session.WaitForPrompt();
+        if (c.answer) {
+            // The user takes longer than the store's limit for a keyring that does not answer.
+            QElapsedTimer shown;
+            shown.start();
+            while (shown.elapsed() < 6500) {
+                ASSERT_TRUE(session.PromptShown()) << "the prompt was withdrawn";
+                ASSERT_EQ(write.state(), QProcess::Running);
+                QThread::msleep(100);
+            }
+            session.AnswerPrompt(prompt, "new keyring password");
+        } else {
+            session.DismissPrompt(prompt);
+        }
+        const ProbeResult saved = CUserSession::ProbeEnded(write);
+        EXPECT_EQ(saved.exitCode, 0);
+        const QList<QByteArray> lines = SourceLines(saved.log);
+        ASSERT_EQ(lines.size(), 1) << saved.log.toStdString();
+        EXPECT_TRUE(lines.front().startsWith(c.sourceLine)) << lines.front().toStdString();
+        EXPECT_FALSE(saved.log.contains("ERROR")) << saved.log.toStdString();
+        EXPECT_EQ(session.Read("Home"), "first-psk");
+        ExpectNothingGivenAway(session, {"Home", "first-psk"}, 1, c.format);
+        EXPECT_EQ(QFile::exists(session.Marker()), !c.answer);
+        if (c.answer)
+            continue;
+        EXPECT_FALSE(FileBytes(session.Marker()).contains("first-psk"));
+
+        // A later run does not ask the keyring again: one that never answers is not
+        // waited for, and the log says once why the keyring is not used.
+        session.StopKeyring();
+        session.StartSilentService();
+        const ProbeResult later = session.Probe({"read-each", "Home", "Cafe"});
+        EXPECT_EQ(later.output, "first-psk\n<none>\n");
+        const ProbeResult laterSave = session.Probe({"write", "Cafe", "cafe-psk"});
+        EXPECT_EQ(laterSave.exitCode, 0);
+        EXPECT_FALSE(laterSave.log.contains("did not answer")) << laterSave.log.toStdString();
+        const QList<QByteArray> laterLines = SourceLines(laterSave.log);
+        ASSERT_EQ(laterLines.size(), 1) << laterSave.log.toStdString();
+        EXPECT_TRUE(laterLines.front().contains("dismissed in an earlier run"))
+            << laterLines.front().toStdString();
+        EXPECT_TRUE(laterLines.front().contains(session.Marker().toUtf8()))
+            << laterLines.front().toStdString();
+
+        // Without the marker, the next save asks again; answered, every value moves under
+        // the keyring and stays readable.
+        session.StopSilentService();
+        ASSERT_TRUE(QFile::remove(session.Marker()));
+        session.StartKeyringWithoutLogin();
+        QProcess again;
+        session.StartProbe(again, {"write", "Home", "second-psk"});
+        session.AnswerPrompt(session.WaitForPrompt(), "new keyring password");
+        const ProbeResult taken = CUserSession::ProbeEnded(again);
+        EXPECT_EQ(taken.exitCode, 0);
+        EXPECT_EQ(
+            SourceLines(taken.log),
+            QList<QByteArray>{kKeyringMessage + QByteArray(" (Secret Service) together with the key string")})
+            << taken.log.toStdString();
+        EXPECT_EQ(session.Probe({"read-each", "Home", "Cafe"}).output, "second-psk\ncafe-psk\n");
+        ExpectNothingGivenAway(session, {"Home", "Cafe", "second-psk", "cafe-psk"}, 2, "03");
+        EXPECT_FALSE(QFile::exists(session.Marker()));
+    }
+}
+
+// Once the file is the keyring's, a dismissed prompt never makes the store fall back to
+// the key string, now or later: the save fails with an Error entry, and nothing is
+// remembered, so the next save asks again.
+TEST(CryptoRegKeyring, DismissedPromptForAKeyringFolderFailsTheSaveAndIsNotRemembered) {
+    CUserSession session(CUserSession::Bus::Private);
+    session.StartKeyring();
+    ASSERT_TRUE(session.Write("Home", "guarded"));
+    // The secret gone and the keyring locked: the next save must make a secret, and the
+    // keyring asks for its password first.
+    session.Run("secret-tool", {"clear", "xdg:schema", kSchemaName, "folder", session.Folder()});
+    session.LockKeyring();
+    session.StartPrompter();
+    for (const char* run : {"first", "second"}) {
+        SCOPED_TRACE(run);
+        QProcess write;
+        session.StartProbe(write, {"write", "Home", "saved while refused"});
+        session.DismissPrompt(session.WaitForPrompt());
+        const ProbeResult refused = CUserSession::ProbeEnded(write);
+        EXPECT_EQ(refused.exitCode, 2);
+        EXPECT_TRUE(refused.log.contains("ERROR The password store \"" + session.Folder().toUtf8() +
+                                         "\" keeps its passwords with a secret in the desktop keyring"))
+            << refused.log.toStdString();
+        EXPECT_FALSE(QFile::exists(session.Marker()));
+    }
+    EXPECT_EQ(session.Sql("SELECT DISTINCT hex(substr(value, 1, 1)) FROM sealed"), "03\n");
 }
 
 } // namespace
