@@ -98,14 +98,12 @@ void CPasswordStore::SavePassword(const std::string& ssid, std::string password)
 
 bool CPasswordStore::RecallPassword(const std::string& ssid, std::string& password) {
     // Asked from within a save that waits for the keyring (the window's events run
-    // meanwhile, and losing the focus to the keyring's prompt recalls): the library
-    // cannot answer until the save ends, and what the field should show is what is
-    // being saved, not the empty text of a failed read.
-    if (m_saving) {
-        const bool same = ValueNameFor(ssid) == *m_saving->valueName;
-        if (same)
-            password = *m_saving->password;
-        return same;
+    // meanwhile, and the picker losing the focus to the keyring's prompt recalls): the
+    // library answers nothing until the save ends, and what the field should show for
+    // the SSID being saved is its password, not the empty text of a failed read.
+    if (m_saving && ValueNameFor(ssid) == *m_saving->valueName) {
+        password = *m_saving->password;
+        return true;
     }
     // The library writes the password and its zero over the caller's 128 blanks.
     std::array<char, CRYPTOREG_READ_BUFFER_SIZE> buffer;

@@ -13,11 +13,11 @@ import sys
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from e2e_cases import (OFFICE_ROW, OTHER_KEY, TOM_AND_JERRY_ROW, TYPED_KEY, check_no_key_anywhere,  # noqa: E402
-                       choose_row_by_keyboard, choose_row_by_mouse, close_message_box, close_window,
-                       confirm_and_wait_for_the_end, open_picker_by_keyboard, open_picker_by_mouse, password_bullets,
-                       press_restart, start, type_password)
-from harness import PICKER_TEXT, check, run_cases, wait_for  # noqa: E402
+from e2e_cases import (OFFICE_ROW, OTHER_KEY, RESTART_TIMEOUT, TOM_AND_JERRY_ROW, TYPED_KEY,  # noqa: E402
+                       check_no_key_anywhere, choose_row_by_keyboard, choose_row_by_mouse, close_message_box,
+                       close_window, confirm_and_wait_for_the_end, open_picker_by_keyboard, open_picker_by_mouse,
+                       password_bullets, press_restart, start, type_password)
+from harness import CONFIRM_OK, DONE_CAPTION, PICKER_TEXT, TITLE_RECT, check, run_cases, wait_for  # noqa: E402
 
 KEYRING_ENTRY = 'Saved passwords are enciphered with a secret kept in the desktop keyring'
 NO_KEYRING_ENTRY = 'No desktop keyring (Secret Service) is in use'
@@ -53,6 +53,7 @@ class Session:
                         HOME=os.path.join(self.folder, 'home'), XDG_RUNTIME_DIR=os.path.join(self.folder, 'run'),
                         XDG_DATA_HOME=os.path.join(self.folder, 'home', '.local', 'share'))
         self.keyring = None
+        self.prompter = None
         case._cleanup.append(self.stop)
 
     def start_keyring(self):
@@ -63,19 +64,37 @@ class Session:
         self.keyring.stdin.close()
         wait_for(lambda: self.secret_service_present(), 20, 'the keyring on the session bus')
 
+    def start_keyring_without_login(self):
+        '''The keyring of a user who has none yet: no login keyring, so the first secret
+        stored makes it ask for the password of a new one.'''
+        self.keyring = subprocess.Popen(['gnome-keyring-daemon', '--components=secrets', '--foreground'],
+                                        env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        wait_for(lambda: self.secret_service_present(), 20, 'the keyring on the session bus')
+
+    def start_prompter(self, desktop):
+        '''GCR's prompter, which shows the keyring's prompts, on the case's X server.'''
+        self.prompter = subprocess.Popen(['/usr/libexec/gcr-prompter'], env=dict(self.env, DISPLAY=desktop.display),
+                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                         stderr=subprocess.DEVNULL)
+        wait_for(lambda: self.name_present('org.gnome.keyring.SystemPrompter'), 20, 'the prompter on the bus')
+
     def stop_keyring(self):
         self.keyring.terminate()
         self.keyring.wait(10)
         wait_for(lambda: not self.secret_service_present(), 20, 'the keyring gone from the session bus')
 
     def secret_service_present(self):
+        return self.name_present('org.freedesktop.secrets')
+
+    def name_present(self, name):
         reply = subprocess.run(['dbus-send', '--session', '--print-reply', '--dest=org.freedesktop.DBus', '/',
-                                'org.freedesktop.DBus.NameHasOwner', 'string:org.freedesktop.secrets'],
+                                'org.freedesktop.DBus.NameHasOwner', 'string:' + name],
                                env=self.env, capture_output=True, text=True)
         return 'true' in reply.stdout
 
     def stop(self):
-        for process in (self.keyring, self.bus):
+        for process in (self.prompter, self.keyring, self.bus):
             if process and process.poll() is None:
                 process.kill()
                 process.wait()
@@ -158,8 +177,71 @@ def keyring_store(case):
     close_window(case, program)
 
 
+def keyring_prompt(case):
+    '''The first save on a desktop whose keyring has none yet: the keyring asks for a
+    new keyring's password. The window keeps painting while the prompt waits for the
+    user, the answer is taken, the key is saved with the keyring, the password field
+    still shows it, and the log says once where the key comes from.'''
+    session = Session(case)
+    session.start_keyring_without_login()
+    session.start_prompter(case.desktop)
+    case.desktop.env['DBUS_SESSION_BUS_ADDRESS'] = session.address
+    sim = case.sim('default.json')
+    program = case.program()
+    start(case, program, sim)
+    drop_list = open_picker_by_keyboard(case, program, 'F4')
+    choose_row_by_keyboard(case, program, drop_list, TOM_AND_JERRY_ROW)
+    type_password(case, program, TYPED_KEY)
+    title = case.desktop.pixels(program.main, TITLE_RECT)
+    dialog = press_restart(case, program)
+    case.desktop.click(dialog, CONFIRM_OK)
+    prompts = wait_for(lambda: case.desktop.search('--class', 'gcr-prompter'), 30, 'the keyring\'s prompt')
+    prompt = prompts[0]
+    case.shoot('keyring-prompt')
+
+    case.step('the prompt covers the window\'s title line, then moves away: the window paints it again')
+    main = case.desktop.info(program.main)
+    case.desktop.xdotool('windowmove', '--sync', prompt, main['x'] + TITLE_RECT[0], main['y'] + TITLE_RECT[1])
+    wait_for(lambda: case.desktop.pixels(program.main, TITLE_RECT) != title, 10, 'the prompt over the title line')
+    below = main['y'] + main['height'] + 20
+    case.desktop.xdotool('windowmove', '--sync', prompt, 0, below)
+    wait_for(lambda: case.desktop.pixels(program.main, TITLE_RECT) == title, 10,
+             'the title line painted again while the prompt is up')
+    check(case.desktop.search('--class', 'gcr-prompter'), 'the prompt was withdrawn')
+    case.shoot('painted-during-prompt')
+
+    case.step('the user answers the prompt')
+    case.desktop.activate(prompt)
+    for then in ('Tab', 'Return'):
+        case.desktop.type('new keyring password')
+        case.desktop.key(then)
+    box = wait_for(lambda: case.desktop.window_named(DONE_CAPTION), RESTART_TIMEOUT, 'the final message box')
+    close_message_box(case, box)
+    # The save that waited for the prompt leaves the typed key in the field.
+    wait_for(lambda: password_bullets(case, program) == len(TYPED_KEY), 10,
+             f'the typed key ({len(TYPED_KEY)} bullets) still in the password field')
+    close_window(case, program)
+    log = program.this_run_log()
+    check(log.count(KEYRING_ENTRY) == 1 and NO_KEYRING_ENTRY not in log,
+          f'the log does not say once, and only, that the keyring is in use:\n{log[-1500:]}')
+    check_no_key_anywhere(program, TYPED_KEY)
+    database = os.path.join(program.store_folder, 'values.sqlite')
+    with sqlite3.connect(f'file:{database}?mode=ro', uri=True) as db:
+        formats = db.execute('SELECT hex(substr(value, 1, 1)) FROM sealed').fetchall()
+    check(formats == [('03',)], f'the store holds {formats}, not one value sealed with the keyring')
+    sim.stop()
+
+    case.step('second run: the key comes back from the new keyring')
+    fresh = case.sim('default.json')
+    recall_tom_and_jerry(case, program, fresh)
+    wait_for(lambda: password_bullets(case, program) == len(TYPED_KEY), 10,
+             f'the recalled key ({len(TYPED_KEY)} bullets) in the password field')
+    close_window(case, program)
+
+
 CASES = {
     'keyring_store': keyring_store,
+    'keyring_prompt': keyring_prompt,
 }
 
 if __name__ == '__main__':

@@ -193,6 +193,11 @@ public:
         probe.start(CRYPTOREG_PROBE, arguments);
         EXPECT_TRUE(probe.waitForStarted());
     }
+    void StartPasswordStoreProbe(QProcess& probe, const QStringList& arguments) const {
+        probe.setProcessEnvironment(m_environment);
+        probe.start(PASSWORD_STORE_PROBE, arguments);
+        EXPECT_TRUE(probe.waitForStarted());
+    }
     static ProbeResult ProbeEnded(QProcess& probe) {
         ProbeResult result;
         EXPECT_TRUE(probe.waitForFinished(60000)) << "the store hung";
@@ -702,9 +707,8 @@ TEST(CryptoRegKeyring, FirstSaveWaitsForTheKeyringsPromptAndRemembersADismissal)
         session.AnswerPrompt(session.WaitForPrompt(), "new keyring password");
         const ProbeResult taken = CUserSession::ProbeEnded(again);
         EXPECT_EQ(taken.exitCode, 0);
-        EXPECT_EQ(
-            SourceLines(taken.log),
-            QList<QByteArray>{kKeyringMessage + QByteArray(" (Secret Service) together with the key string")})
+        EXPECT_EQ(SourceLines(taken.log).join('\n').toStdString(),
+                  std::string(kKeyringMessage) + " (Secret Service) together with the key string")
             << taken.log.toStdString();
         EXPECT_EQ(session.Probe({"read-each", "Home", "Cafe"}).output, "second-psk\ncafe-psk\n");
         ExpectNothingGivenAway(session, {"Home", "Cafe", "second-psk", "cafe-psk"}, 2, "03");
@@ -737,6 +741,28 @@ TEST(CryptoRegKeyring, DismissedPromptForAKeyringFolderFailsTheSaveAndIsNotRemem
         EXPECT_FALSE(QFile::exists(session.Marker()));
     }
     EXPECT_EQ(session.Sql("SELECT DISTINCT hex(substr(value, 1, 1)) FROM sealed"), "03\n");
+}
+
+// The program's side on its window's thread: while the save waits for the user to
+// answer the keyring's prompt, the thread's events keep running (the window paints), a
+// recall of the SSID being saved from within them finds the password being saved, and
+// one of another SSID finds nothing at once instead of waiting for the save's locks.
+TEST(CryptoRegKeyring, ThreadKeepsRunningItsEventsWhileThePromptWaits) {
+    CUserSession session(CUserSession::Bus::Private);
+    session.StartKeyringWithoutLogin();
+    session.StartPrompter();
+    QProcess save;
+    session.StartPasswordStoreProbe(save, {"save", "Home", "home-psk", "Cafe"});
+    session.AnswerPrompt(session.WaitForPrompt(), "new keyring password");
+    const ProbeResult saved = CUserSession::ProbeEnded(save);
+    ASSERT_EQ(saved.exitCode, 0) << saved.log.toStdString();
+    const qsizetype turnsEnd = saved.output.indexOf('\n');
+    const QByteArray turns = saved.output.left(turnsEnd);
+    EXPECT_TRUE(turns.startsWith("turns ") && turns.mid(6).toInt() > 0) << turns.toStdString();
+    EXPECT_EQ(saved.output.mid(turnsEnd + 1).toStdString(),
+              "Home: home-psk\nCafe: <none>\nsaved: home-psk\n");
+    EXPECT_EQ(SourceLines(saved.log).size(), 1) << saved.log.toStdString();
+    ExpectNothingGivenAway(session, {"Home", "home-psk"}, 1, "03");
 }
 
 } // namespace
