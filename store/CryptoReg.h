@@ -17,6 +17,12 @@
 // the folder, every value is moved under it and only such values count: one sealed
 // otherwise is ignored (anyone who can write the file could have made it), and a
 // write while that secret is not at hand (the keyring locked or not running) fails.
+// The keyring may ask the user (a keyring to make or unlock) with a prompt of its own,
+// which is waited for up to two minutes (see cryptoSetWaiter). A user who dismisses it
+// when the first write makes the secret is not asked again: the file
+// "keyring-refused" beside the database remembers it, and later runs use the key
+// string alone without asking the keyring, until the file is removed. Where the
+// keyring already held the folder's secret, a dismissal is not remembered.
 // A value that does not decipher (a copied file, a lost keyring secret), or a
 // database that cannot be read, reads as none; the library never deletes or
 // overwrites a database it cannot read, and logs its damage once per process.

@@ -306,10 +306,6 @@ using State = CKeyringSecret::State;
 
 Answer LookupNow(const std::string& folder) {
     Answer answer;
-    if (!SessionBusKnown()) {
-        answer.reason = "there is no session bus";
-        return answer;
-    }
     if (!SecretServiceOnBus(answer.reason))
         return answer;
     SecretService* service = OpenService(answer.reason);
@@ -403,6 +399,11 @@ Answer CreateNow(const std::string& folder) {
 
 CKeyringSecret::Answer CKeyringSecret::Lookup(const std::string& folder) {
     Answer answer;
+    // Told at once, with nothing to wait for.
+    if (!SessionBusKnown()) {
+        answer.reason = "there is no session bus";
+        return answer;
+    }
     RunWhileCallerWaits([&] { answer = LookupNow(folder); });
     return answer;
 }
