@@ -718,7 +718,8 @@ TEST(CryptoRegKeyring, FirstSaveWaitsForTheKeyringsPromptAndRemembersADismissal)
 
 // Once the file is the keyring's, a dismissed prompt never makes the store fall back to
 // the key string, now or later: the save fails with an Error entry, and nothing is
-// remembered, so the next save asks again.
+// remembered, so the next save asks again; a marker put there by someone else changes
+// nothing either.
 TEST(CryptoRegKeyring, DismissedPromptForAKeyringFolderFailsTheSaveAndIsNotRemembered) {
     CUserSession session(CUserSession::Bus::Private);
     session.StartKeyring();
@@ -728,8 +729,12 @@ TEST(CryptoRegKeyring, DismissedPromptForAKeyringFolderFailsTheSaveAndIsNotRemem
     session.Run("secret-tool", {"clear", "xdg:schema", kSchemaName, "folder", session.Folder()});
     session.LockKeyring();
     session.StartPrompter();
-    for (const char* run : {"first", "second"}) {
-        SCOPED_TRACE(run);
+    for (const bool planted : {false, true}) {
+        SCOPED_TRACE(planted ? "a marker planted" : "no marker");
+        if (planted) {
+            QFile marker(session.Marker());
+            ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+        }
         QProcess write;
         session.StartProbe(write, {"write", "Home", "saved while refused"});
         session.DismissPrompt(session.WaitForPrompt());
@@ -738,7 +743,7 @@ TEST(CryptoRegKeyring, DismissedPromptForAKeyringFolderFailsTheSaveAndIsNotRemem
         EXPECT_TRUE(refused.log.contains("ERROR The password store \"" + session.Folder().toUtf8() +
                                          "\" keeps its passwords with a secret in the desktop keyring"))
             << refused.log.toStdString();
-        EXPECT_FALSE(QFile::exists(session.Marker()));
+        EXPECT_EQ(QFile::exists(session.Marker()), planted);
     }
     EXPECT_EQ(session.Sql("SELECT DISTINCT hex(substr(value, 1, 1)) FROM sealed"), "03\n");
 }
