@@ -26,6 +26,7 @@ BUS_CONFIG = '''<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Config
 <busconfig>
   <type>session</type>
   <listen>unix:tmpdir={folder}</listen>
+  {services}
   <auth>EXTERNAL</auth>
   <policy context="default">
     <allow send_destination="*" eavesdrop="true"/>
@@ -34,26 +35,42 @@ BUS_CONFIG = '''<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Config
   </policy>
 </busconfig>
 '''
+# GCR's prompter, which shows the keyring's prompts, started by the bus when the
+# keyring first asks for it, as on a desktop; it quits after a few idle seconds.
+PROMPTER_SERVICE = '''[D-BUS Service]
+Name=org.gnome.keyring.SystemPrompter
+Exec=/usr/libexec/gcr-prompter
+'''
 
 
 class Session:
-    '''The user's session bus, which activates nothing, and their keyring on it.'''
+    '''The user's session bus and their keyring on it. The bus activates nothing, or
+    with prompter only GCR's prompter, on the case's X server.'''
 
-    def __init__(self, case):
+    def __init__(self, case, prompter=False):
         self.folder = os.path.join(case.workdir, 'session')
-        for sub in ('home', 'run', 'bus'):
+        for sub in ('home', 'run', 'bus', 'services'):
             os.makedirs(os.path.join(self.folder, sub), mode=0o700, exist_ok=True)
+        services = ''
+        user = dict(HOME=os.path.join(self.folder, 'home'), XDG_RUNTIME_DIR=os.path.join(self.folder, 'run'),
+                    XDG_DATA_HOME=os.path.join(self.folder, 'home', '.local', 'share'))
+        # What the bus starts is the user's too.
+        bus_env = {name: value for name, value in os.environ.items() if name != 'DBUS_SESSION_BUS_ADDRESS'}
+        bus_env.update(user)
+        if prompter:
+            with open(os.path.join(self.folder, 'services', 'org.gnome.keyring.SystemPrompter.service'), 'w',
+                      encoding='utf-8') as out:
+                out.write(PROMPTER_SERVICE)
+            services = f'<servicedir>{os.path.join(self.folder, "services")}</servicedir>'
+            bus_env['DISPLAY'] = case.desktop.display  # what the bus starts shows there
         config = os.path.join(self.folder, 'bus.conf')
         with open(config, 'w', encoding='utf-8') as out:
-            out.write(BUS_CONFIG.format(folder=os.path.join(self.folder, 'bus')))
+            out.write(BUS_CONFIG.format(folder=os.path.join(self.folder, 'bus'), services=services))
         self.bus = subprocess.Popen(['dbus-daemon', '--config-file=' + config, '--nofork', '--print-address=1'],
-                                    stdout=subprocess.PIPE)
+                                    stdout=subprocess.PIPE, env=bus_env)
         self.address = self.bus.stdout.readline().decode().strip()
-        self.env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.address,
-                        HOME=os.path.join(self.folder, 'home'), XDG_RUNTIME_DIR=os.path.join(self.folder, 'run'),
-                        XDG_DATA_HOME=os.path.join(self.folder, 'home', '.local', 'share'))
+        self.env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.address, **user)
         self.keyring = None
-        self.prompter = None
         case._cleanup.append(self.stop)
 
     def start_keyring(self):
@@ -72,29 +89,19 @@ class Session:
                                         stderr=subprocess.DEVNULL)
         wait_for(lambda: self.secret_service_present(), 20, 'the keyring on the session bus')
 
-    def start_prompter(self, desktop):
-        '''GCR's prompter, which shows the keyring's prompts, on the case's X server.'''
-        self.prompter = subprocess.Popen(['/usr/libexec/gcr-prompter'], env=dict(self.env, DISPLAY=desktop.display),
-                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                         stderr=subprocess.DEVNULL)
-        wait_for(lambda: self.name_present('org.gnome.keyring.SystemPrompter'), 20, 'the prompter on the bus')
-
     def stop_keyring(self):
         self.keyring.terminate()
         self.keyring.wait(10)
         wait_for(lambda: not self.secret_service_present(), 20, 'the keyring gone from the session bus')
 
     def secret_service_present(self):
-        return self.name_present('org.freedesktop.secrets')
-
-    def name_present(self, name):
         reply = subprocess.run(['dbus-send', '--session', '--print-reply', '--dest=org.freedesktop.DBus', '/',
-                                'org.freedesktop.DBus.NameHasOwner', 'string:' + name],
+                                'org.freedesktop.DBus.NameHasOwner', 'string:org.freedesktop.secrets'],
                                env=self.env, capture_output=True, text=True)
         return 'true' in reply.stdout
 
     def stop(self):
-        for process in (self.prompter, self.keyring, self.bus):
+        for process in (self.keyring, self.bus):
             if process and process.poll() is None:
                 process.kill()
                 process.wait()
@@ -182,9 +189,8 @@ def keyring_prompt(case):
     new keyring's password. The window keeps painting while the prompt waits for the
     user, the answer is taken, the key is saved with the keyring, the password field
     still shows it, and the log says once where the key comes from.'''
-    session = Session(case)
+    session = Session(case, prompter=True)
     session.start_keyring_without_login()
-    session.start_prompter(case.desktop)
     case.desktop.env['DBUS_SESSION_BUS_ADDRESS'] = session.address
     sim = case.sim('default.json')
     program = case.program()

@@ -27,13 +27,15 @@ constexpr const char* kKeyringMessage =
 constexpr const char* kNoKeyringMessage = "INFO No desktop keyring (Secret Service) is in use";
 constexpr const char* kRefusalMarker = "keyring-refused";
 
-// A session bus that activates nothing, so no keyring starts unless a case starts one.
+// A session bus that activates nothing, so no keyring starts unless a case starts one;
+// %2 may name a folder of services it does start.
 constexpr const char* kBusConfig =
     R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>session</type>
   <listen>unix:tmpdir=%1</listen>
+  %2
   <auth>EXTERNAL</auth>
   <policy context="default">
     <allow send_destination="*" eavesdrop="true"/>
@@ -41,6 +43,14 @@ constexpr const char* kBusConfig =
     <allow own="*"/>
   </policy>
 </busconfig>
+)";
+
+// GCR's prompter, which shows the keyring's prompts, started by the bus when the
+// keyring first asks for it, as on a desktop. It quits after a few idle seconds and is
+// started again by the next prompt.
+constexpr const char* kPrompterService = R"([D-BUS Service]
+Name=org.gnome.keyring.SystemPrompter
+Exec=/usr/libexec/gcr-prompter
 )";
 
 // Owns the Secret Service's name and never answers: no main loop reads the calls.
@@ -61,7 +71,9 @@ struct ProbeResult {
 // One user's desktop session.
 class CUserSession {
 public:
-    enum class Bus { None, Private };
+    // WithPrompter: a private bus that starts GCR's prompter on an X server of the
+    // session's own; elsewhere the keyring finds no prompter and dismisses its prompts.
+    enum class Bus { None, Private, WithPrompter };
 
     explicit CUserSession(Bus bus) {
         EXPECT_TRUE(m_root.isValid());
@@ -74,12 +86,14 @@ public:
         m_environment.insert("XDG_RUNTIME_DIR", m_root.filePath("run"));
         for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY"})
             m_environment.remove(name);
-        if (bus == Bus::Private)
-            StartBus();
+        if (bus == Bus::WithPrompter)
+            StartDisplay();
+        if (bus != Bus::None)
+            StartBus(bus == Bus::WithPrompter);
     }
 
     ~CUserSession() {
-        for (QProcess* process : {&m_prompter, &m_silent, &m_keyring, &m_bus, &m_display}) {
+        for (QProcess* process : {&m_silent, &m_keyring, &m_bus, &m_display}) {
             if (process->state() != QProcess::NotRunning) {
                 process->kill();
                 process->waitForFinished();
@@ -115,19 +129,6 @@ public:
         WaitForSecretService(true);
     }
 
-    // GCR's prompter, which shows the keyring's prompts, on an X server of the session's
-    // own. Without it the keyring dismisses every prompt at once.
-    void StartPrompter() {
-        if (m_display.state() == QProcess::NotRunning)
-            StartDisplay();
-        if (m_prompter.state() != QProcess::NotRunning)
-            return;
-        m_prompter.setProcessEnvironment(m_environment);
-        m_prompter.start("/usr/libexec/gcr-prompter", {});
-        ASSERT_TRUE(m_prompter.waitForStarted());
-        WaitForName("org.gnome.keyring.SystemPrompter");
-    }
-
     bool PromptShown() const { return !PromptWindows().isEmpty(); }
     // The keyring's prompt window, once it is up.
     QByteArray WaitForPrompt() const {
@@ -159,8 +160,8 @@ public:
         WaitForSecretService(false);
     }
 
-    // Locks the login keyring, as a screen lock or a timeout would. No prompter can
-    // run on this bus, so an unlock the store asks for is refused.
+    // Locks the login keyring, as a screen lock or a timeout would. Without a prompter
+    // on the bus, an unlock the store asks for is refused at once.
     void LockKeyring() {
         Run("dbus-send", {"--session", "--print-reply", "--dest=org.freedesktop.secrets",
                           "/org/freedesktop/secrets", "org.freedesktop.Secret.Service.Lock",
@@ -231,12 +232,22 @@ public:
     }
 
 private:
-    void StartBus() {
+    void StartBus(bool withPrompter) {
+        QString services;
+        if (withPrompter) {
+            ASSERT_TRUE(QDir().mkpath(m_root.filePath("services")));
+            QFile service(m_root.filePath("services/org.gnome.keyring.SystemPrompter.service"));
+            ASSERT_TRUE(service.open(QIODevice::WriteOnly));
+            service.write(kPrompterService);
+            services = "<servicedir>" + m_root.filePath("services") + "</servicedir>";
+        }
         const QString config = m_root.filePath("bus.conf");
         QFile file(config);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QString(kBusConfig).arg(m_root.filePath("bus")).toUtf8());
+        file.write(QString(kBusConfig).arg(m_root.filePath("bus"), services).toUtf8());
         file.close();
+        // What the bus starts gets its environment: the session's X server.
+        m_bus.setProcessEnvironment(m_environment);
         m_bus.start("dbus-daemon", {"--config-file=" + config, "--nofork", "--print-address=1"});
         ASSERT_TRUE(m_bus.waitForReadyRead(20000));
         m_environment.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromUtf8(m_bus.readLine().trimmed()));
@@ -283,7 +294,6 @@ private:
     QProcess m_keyring;
     QProcess m_silent;
     QProcess m_display;
-    QProcess m_prompter;
 };
 
 QByteArray FileBytes(const QString& path) {
@@ -649,9 +659,8 @@ TEST(CryptoRegKeyring, FirstSaveWaitsForTheKeyringsPromptAndRemembersADismissal)
                   "INFO No desktop keyring (Secret Service) is in use, as its prompt was dismissed", "02"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        CUserSession session(CUserSession::Bus::Private);
+        CUserSession session(CUserSession::Bus::WithPrompter);
         session.StartKeyringWithoutLogin();
-        session.StartPrompter();
         QProcess write;
         session.StartProbe(write, {"write", "Home", "first-psk"});
         const QByteArray prompt = session.WaitForPrompt();
@@ -721,14 +730,13 @@ TEST(CryptoRegKeyring, FirstSaveWaitsForTheKeyringsPromptAndRemembersADismissal)
 // remembered, so the next save asks again; a marker put there by someone else changes
 // nothing either.
 TEST(CryptoRegKeyring, DismissedPromptForAKeyringFolderFailsTheSaveAndIsNotRemembered) {
-    CUserSession session(CUserSession::Bus::Private);
+    CUserSession session(CUserSession::Bus::WithPrompter);
     session.StartKeyring();
     ASSERT_TRUE(session.Write("Home", "guarded"));
     // The secret gone and the keyring locked: the next save must make a secret, and the
     // keyring asks for its password first.
     session.Run("secret-tool", {"clear", "xdg:schema", kSchemaName, "folder", session.Folder()});
     session.LockKeyring();
-    session.StartPrompter();
     for (const bool planted : {false, true}) {
         SCOPED_TRACE(planted ? "a marker planted" : "no marker");
         if (planted) {
@@ -753,9 +761,8 @@ TEST(CryptoRegKeyring, DismissedPromptForAKeyringFolderFailsTheSaveAndIsNotRemem
 // recall of the SSID being saved from within them finds the password being saved, and
 // one of another SSID finds nothing at once instead of waiting for the save's locks.
 TEST(CryptoRegKeyring, ThreadKeepsRunningItsEventsWhileThePromptWaits) {
-    CUserSession session(CUserSession::Bus::Private);
+    CUserSession session(CUserSession::Bus::WithPrompter);
     session.StartKeyringWithoutLogin();
-    session.StartPrompter();
     QProcess save;
     session.StartPasswordStoreProbe(save, {"save", "Home", "home-psk", "Cafe"});
     session.AnswerPrompt(session.WaitForPrompt(), "new keyring password");
