@@ -1,5 +1,6 @@
 #include "store/CryptoReg.h"
 
+#include "store/CallerWait.h"
 #include "store/KeySource.h"
 #include "store/ReadConnections.h"
 #include "store/StoreLocation.h"
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <utility>
 
 #define CRYPTOREG_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -69,6 +71,26 @@ void Wipe(std::string& text) {
     text.clear();
 }
 
+// A read or write of this thread is under way. Another one can only come from within
+// it, through the caller's waiter handling its events while the keyring is asked; it
+// fails at once rather than wait for the locks its own thread holds.
+thread_local bool t_inCall = false;
+
+class CallOfThisThread {
+public:
+    CallOfThisThread() : m_nested(std::exchange(t_inCall, true)) {}
+    ~CallOfThisThread() {
+        if (!m_nested)
+            t_inCall = false;
+    }
+    CallOfThisThread(const CallOfThisThread&) = delete;
+    CallOfThisThread& operator=(const CallOfThisThread&) = delete;
+    bool Nested() const { return m_nested; }
+
+private:
+    bool m_nested;
+};
+
 } // namespace
 
 CRYPTOREG_EXPORT int32_t cryptoOpenRegistry(const CryptoRegSettings* settings) {
@@ -83,13 +105,15 @@ CRYPTOREG_EXPORT int32_t cryptoOpenRegistry(const CryptoRegSettings* settings) {
 }
 
 CRYPTOREG_EXPORT int32_t cryptoReadRegistry(int32_t handle, char* buffer) {
-    std::optional<OpenStore> store = Handles().Find(handle);
+    const CallOfThisThread call;
+    std::optional<OpenStore> store = call.Nested() ? std::nullopt : Handles().Find(handle);
     if (!store || !buffer)
         return 0;
     std::optional<std::string> value;
     std::unique_lock<std::mutex> operation(CReadConnections::OperationLock());
     if (std::optional<CValueDatabase> database = CValueDatabase::OpenExisting(store->location)) {
-        const FolderKeys keys = CKeySource::KeysFor(store->location.Folder(), store->keyString, false);
+        const FolderKeys keys = CKeySource::KeysFor(store->location, store->keyString, false,
+                                                    [&] { return database->HasKeyringMark(); });
         value = database->Read(keys, store->valueName);
     }
     Wipe(store->keyString);
@@ -104,14 +128,16 @@ CRYPTOREG_EXPORT int32_t cryptoReadRegistry(int32_t handle, char* buffer) {
 }
 
 CRYPTOREG_EXPORT int32_t cryptoWriteRegistry(int32_t handle, const char* password) {
-    std::optional<OpenStore> store = Handles().Find(handle);
+    const CallOfThisThread call;
+    std::optional<OpenStore> store = call.Nested() ? std::nullopt : Handles().Find(handle);
     if (!store || !password)
         return 0;
     bool written = false;
     std::unique_lock<std::mutex> operation(CReadConnections::OperationLock());
     if (std::optional<CValueDatabase> database = CValueDatabase::OpenForWriting(store->location)) {
         // The secret is made on the first write that needs it, never by a read.
-        const FolderKeys keys = CKeySource::KeysFor(store->location.Folder(), store->keyString, true);
+        const FolderKeys keys = CKeySource::KeysFor(store->location, store->keyString, true,
+                                                    [&] { return database->HasKeyringMark(); });
         written = database->Write(keys, store->valueName, password);
         if (written && keys.keyring.secretIsNew)
             CKeySource::ValuesMovedUnderNewSecret(store->location.Folder());
@@ -126,4 +152,8 @@ CRYPTOREG_EXPORT int32_t cryptoCloseRegistry(int32_t handle) {
 
 CRYPTOREG_EXPORT void cryptoSetLogSink(CryptoRegLogSink sink) {
     SetStoreLogSink(sink);
+}
+
+CRYPTOREG_EXPORT void cryptoSetWaiter(const CryptoRegWaiter* waiter) {
+    SetCallerWaiter(waiter);
 }

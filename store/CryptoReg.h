@@ -17,6 +17,12 @@
 // the folder, every value is moved under it and only such values count: one sealed
 // otherwise is ignored (anyone who can write the file could have made it), and a
 // write while that secret is not at hand (the keyring locked or not running) fails.
+// The keyring may ask the user (a keyring to make or unlock) with a prompt of its own,
+// which is waited for up to two minutes (see cryptoSetWaiter). A user who dismisses it
+// when the first write makes the secret is not asked again: the file
+// "keyring-refused" beside the database remembers it, and later runs use the key
+// string alone without asking the keyring, until the file is removed. Where the
+// keyring already held the folder's secret, a dismissal is not remembered.
 // A value that does not decipher (a copied file, a lost keyring secret), or a
 // database that cannot be read, reads as none; the library never deletes or
 // overwrites a database it cannot read, and logs its damage once per process.
@@ -67,6 +73,24 @@ int32_t cryptoCloseRegistry(int32_t handle);
 #define CRYPTOREG_LOG_ERROR 1
 typedef void (*CryptoRegLogSink)(int32_t level, int32_t errorCode, const char* text);
 void cryptoSetLogSink(CryptoRegLogSink sink);
+
+// How a thread that calls the library waits while the library asks the desktop
+// keyring. That may take as long as the user needs: the keyring can put up a prompt of
+// its own (a keyring to create or to unlock), which the library waits up to two
+// minutes for. The library then asks on a thread of its own and calls
+// wait(context, ready, data) on the calling thread, which returns once ready(data) is
+// nonzero (it may return earlier; it is called again). The library calls
+// wake(context) from its own thread whenever ready may have changed. A window's thread
+// can so keep painting. While it waits, a read or write from the same thread (reached
+// through the waiter's own event handling) fails at once rather than wait for itself.
+// The library asks the keyring for one call at a time. Null, or a waiter without
+// both functions, makes the calling thread block, as by default.
+typedef struct CryptoRegWaiter {
+    void* context;
+    void (*wait)(void* context, int32_t (*ready)(void* data), void* data);
+    void (*wake)(void* context);
+} CryptoRegWaiter;
+void cryptoSetWaiter(const CryptoRegWaiter* waiter);
 
 #ifdef __cplusplus
 }

@@ -1,11 +1,14 @@
 #include "store/KeyringSecret.h"
 
+#include "store/CallerWait.h"
+
 #include <libsecret/secret.h>
 #include <sodium.h>
 
 #include <cstdlib>
 #include <memory>
 #include <sys/stat.h>
+#include <utility>
 
 namespace {
 
@@ -36,9 +39,15 @@ bool SessionBusKnown() {
            S_ISSOCK(info.st_mode);
 }
 
+class CBoundedCall;
+
+// The call running on this thread, told by the keyring service below when a prompt of
+// the keyring comes up and when it is answered.
+thread_local CBoundedCall* t_runningCall = nullptr;
+
 // One asynchronous libsecret call run to its end on a main context of its own, so the
-// caller's thread (the UI's, whose own loop may be GLib's) waits on nothing else. At
-// the deadline the call is cancelled; its callback then arrives at once.
+// thread waits on nothing else. At the deadline the call is cancelled; its callback
+// then arrives at once. While the keyring's prompt is up the deadline is the prompt's.
 class CBoundedCall {
 public:
     CBoundedCall() : m_context(g_main_context_new()), m_cancellable(g_cancellable_new()) {}
@@ -58,24 +67,89 @@ public:
     // left behind on a context nobody runs again, so its callback can never come.
     template <typename Start> GAsyncResult* Run(Start start) {
         g_main_context_push_thread_default(m_context);
+        CBoundedCall* const outer = std::exchange(t_runningCall, this);
         start(m_cancellable, &CBoundedCall::Finished, this);
-        const guint deadline = static_cast<guint>(CKeyringSecret::kDeadline.count());
-        GSource* cancel = Timer(deadline, &CBoundedCall::Cancel);
-        GSource* abandon = Timer(2 * deadline, &CBoundedCall::Abandon);
+        Arm(CKeyringSecret::kDeadline);
         while (!m_result && !m_abandoned)
             g_main_context_iteration(m_context, TRUE);
-        for (GSource* timer : {cancel, abandon}) {
-            g_source_destroy(timer);
-            g_source_unref(timer);
-        }
+        // The prompt's Completed signal reaches libsecret and this call apart; what is
+        // already queued is taken in, so a dismissal is never missed.
+        if (m_promptWatch && !m_abandoned)
+            while (g_main_context_iteration(m_context, FALSE))
+                continue;
+        EndPromptWatch();
+        Disarm();
+        t_runningCall = outer;
         g_main_context_pop_thread_default(m_context);
         return m_result;
     }
     bool TimedOut() const { return m_timedOut; }
+    bool Dismissed() const { return m_dismissed; }
+    std::string WhyNot(GError* error) const {
+        if (m_timedOut && m_prompted)
+            return "its prompt was not answered within " + Seconds(CKeyringSecret::kPromptDeadline);
+        if (m_timedOut)
+            return "it did not answer within " + Seconds(CKeyringSecret::kDeadline);
+        if (m_dismissed)
+            return "its prompt was dismissed";
+        return error && error->message ? error->message : "it gave no answer";
+    }
+
+    // The keyring asks the user: the deadline is the prompt's from now on, until the
+    // prompt's Completed signal comes from the keyring that owns it.
+    void PromptShown(GDBusConnection* bus, const char* owner, const char* path) {
+        EndPromptWatch();
+        m_prompted = true;
+        m_bus = G_DBUS_CONNECTION(g_object_ref(bus));
+        m_promptWatch = g_dbus_connection_signal_subscribe(
+            bus, owner, "org.freedesktop.Secret.Prompt", "Completed", path, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+            &CBoundedCall::PromptCompleted, this, nullptr);
+        if (!m_timedOut)
+            Arm(CKeyringSecret::kPromptDeadline);
+    }
 
 private:
+    static std::string Seconds(std::chrono::milliseconds limit) {
+        return std::to_string(limit.count() / 1000) + " s";
+    }
     static void Finished(GObject*, GAsyncResult* result, gpointer self) {
         static_cast<CBoundedCall*>(self)->m_result = G_ASYNC_RESULT(g_object_ref(result));
+    }
+    static void PromptCompleted(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                                GVariant* parameters, gpointer self) {
+        auto* call = static_cast<CBoundedCall*>(self);
+        gboolean dismissed = TRUE;
+        if (g_variant_is_of_type(parameters, G_VARIANT_TYPE("(bv)")))
+            g_variant_get_child(parameters, 0, "b", &dismissed);
+        // A prompt withdrawn at the deadline was not the user's refusal.
+        call->m_dismissed = dismissed && !call->m_timedOut;
+        call->EndPromptWatch();
+        if (!call->m_timedOut)
+            call->Arm(CKeyringSecret::kDeadline);
+    }
+    void EndPromptWatch() {
+        if (!m_promptWatch)
+            return;
+        g_dbus_connection_signal_unsubscribe(m_bus, m_promptWatch);
+        g_object_unref(m_bus);
+        m_promptWatch = 0;
+        m_bus = nullptr;
+    }
+    // The call is cancelled at the limit from now, and left behind a deadline later.
+    void Arm(std::chrono::milliseconds limit) {
+        Disarm();
+        m_cancel = Timer(static_cast<guint>(limit.count()), &CBoundedCall::Cancel);
+        m_abandon =
+            Timer(static_cast<guint>((limit + CKeyringSecret::kDeadline).count()), &CBoundedCall::Abandon);
+    }
+    void Disarm() {
+        for (GSource** timer : {&m_cancel, &m_abandon}) {
+            if (*timer) {
+                g_source_destroy(*timer);
+                g_source_unref(*timer);
+                *timer = nullptr;
+            }
+        }
     }
     GSource* Timer(guint milliseconds, GSourceFunc function) {
         GSource* timer = g_timeout_source_new(milliseconds);
@@ -97,14 +171,47 @@ private:
     GMainContext* m_context;
     GCancellable* m_cancellable;
     GAsyncResult* m_result = nullptr;
+    GSource* m_cancel = nullptr;
+    GSource* m_abandon = nullptr;
+    GDBusConnection* m_bus = nullptr;
+    guint m_promptWatch = 0;
+    bool m_prompted = false;
+    bool m_dismissed = false;
     bool m_timedOut = false;
     bool m_abandoned = false;
 };
 
-std::string Reason(const CBoundedCall& call, GError* error) {
-    if (call.TimedOut())
-        return "it did not answer within " + std::to_string(CKeyringSecret::kDeadline.count() / 1000) + " s";
-    return error && error->message ? error->message : "it gave no answer";
+// The Secret Service as libsecret reaches it, but telling the running call when the
+// keyring puts up a prompt: libsecret runs every prompt through this class's
+// prompt_async, and says nothing of it otherwise.
+struct KeyringServiceClass {
+    SecretServiceClass parent;
+};
+SecretServiceClass* g_serviceParent = nullptr;
+
+void PromptAsync(SecretService* self, SecretPrompt* prompt, const GVariantType* returnType,
+                 GCancellable* cancellable, GAsyncReadyCallback callback, gpointer data) {
+    if (t_runningCall) {
+        GDBusProxy* proxy = G_DBUS_PROXY(prompt);
+        gchar* owner = g_dbus_proxy_get_name_owner(proxy);
+        if (owner)
+            t_runningCall->PromptShown(g_dbus_proxy_get_connection(proxy), owner,
+                                       g_dbus_proxy_get_object_path(proxy));
+        g_free(owner);
+    }
+    g_serviceParent->prompt_async(self, prompt, returnType, cancellable, callback, data);
+}
+
+void KeyringServiceClassInit(gpointer klass, gpointer) {
+    g_serviceParent = static_cast<SecretServiceClass*>(g_type_class_peek_parent(klass));
+    static_cast<SecretServiceClass*>(klass)->prompt_async = &PromptAsync;
+}
+
+GType KeyringServiceType() {
+    static const GType type = g_type_register_static_simple(
+        SECRET_TYPE_SERVICE, "TolvaneKeyringService", sizeof(KeyringServiceClass), &KeyringServiceClassInit,
+        sizeof(SecretService), nullptr, static_cast<GTypeFlags>(0));
+    return type;
 }
 
 GHashTable* Attributes(const std::string& folder) {
@@ -135,7 +242,7 @@ GVariant* AskBus(GDBusConnection* bus, const char* method, GVariant* arguments, 
     GError* error = nullptr;
     GVariant* reply = result ? g_dbus_connection_call_finish(bus, result, &error) : nullptr;
     if (!reply)
-        reason = Reason(call, error);
+        reason = call.WhyNot(error);
     g_clear_error(&error);
     return reply;
 }
@@ -152,7 +259,7 @@ bool SecretServiceOnBus(std::string& reason) {
     GError* error = nullptr;
     GDBusConnection* bus = result ? g_bus_get_finish(result, &error) : nullptr;
     if (!bus) {
-        reason = "the session bus cannot be reached: " + Reason(connect, error);
+        reason = "the session bus cannot be reached: " + connect.WhyNot(error);
         g_clear_error(&error);
         return false;
     }
@@ -180,31 +287,46 @@ bool SecretServiceOnBus(std::string& reason) {
     return found;
 }
 
-} // namespace
+// A Secret Service of our own type (see KeyringServiceType), for this one question.
+SecretService* OpenService(std::string& reason) {
+    CBoundedCall call;
+    GAsyncResult* result = call.Run([](GCancellable* cancellable, GAsyncReadyCallback done, gpointer data) {
+        secret_service_open(KeyringServiceType(), nullptr, SECRET_SERVICE_NONE, cancellable, done, data);
+    });
+    GError* error = nullptr;
+    SecretService* service = result ? secret_service_open_finish(result, &error) : nullptr;
+    if (!service)
+        reason = call.WhyNot(error);
+    g_clear_error(&error);
+    return service;
+}
 
-CKeyringSecret::Answer CKeyringSecret::Lookup(const std::string& folder) {
+using Answer = CKeyringSecret::Answer;
+using State = CKeyringSecret::State;
+
+Answer LookupNow(const std::string& folder) {
     Answer answer;
-    if (!SessionBusKnown()) {
-        answer.reason = "there is no session bus";
-        return answer;
-    }
     if (!SecretServiceOnBus(answer.reason))
+        return answer;
+    SecretService* service = OpenService(answer.reason);
+    if (!service)
         return answer;
     GHashTable* attributes = Attributes(folder);
     CBoundedCall call;
     // Locked items are unlocked (the keyring may ask the user), but listed even when
     // the unlock is refused: a locked secret must never be taken for a missing one.
     GAsyncResult* result = call.Run([&](GCancellable* cancellable, GAsyncReadyCallback done, gpointer data) {
-        secret_service_search(nullptr, Schema(), attributes,
+        secret_service_search(service, Schema(), attributes,
                               static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK |
                                                              SECRET_SEARCH_LOAD_SECRETS),
                               cancellable, done, data);
     });
     g_hash_table_unref(attributes);
     GError* error = nullptr;
-    GList* items = result ? secret_service_search_finish(nullptr, result, &error) : nullptr;
+    GList* items = result ? secret_service_search_finish(service, result, &error) : nullptr;
+    g_object_unref(service);
     if (!result || error || call.TimedOut()) {
-        answer.reason = Reason(call, error);
+        answer.reason = call.WhyNot(error);
         g_clear_error(&error);
         g_list_free_full(items, g_object_unref);
         return answer;
@@ -238,28 +360,56 @@ CKeyringSecret::Answer CKeyringSecret::Lookup(const std::string& folder) {
     return answer;
 }
 
-CKeyringSecret::Answer CKeyringSecret::Create(const std::string& folder) {
+Answer CreateNow(const std::string& folder) {
     Answer answer;
+    SecretService* service = OpenService(answer.reason);
+    if (!service)
+        return answer;
     randombytes_buf(answer.secret.data(), answer.secret.size());
-    char text[sodium_base64_ENCODED_LEN(kBytes, sodium_base64_VARIANT_ORIGINAL)];
+    char text[sodium_base64_ENCODED_LEN(CKeyringSecret::kBytes, sodium_base64_VARIANT_ORIGINAL)];
     sodium_bin2base64(text, sizeof text, answer.secret.data(), answer.secret.size(),
                       sodium_base64_VARIANT_ORIGINAL);
     GHashTable* attributes = Attributes(folder);
     const std::string label = "Tolvane saved Wi-Fi passwords (" + folder + ")";
-    CBoundedCall call;
-    GAsyncResult* result = call.Run([&](GCancellable* cancellable, GAsyncReadyCallback done, gpointer data) {
-        secret_password_storev(Schema(), attributes, SECRET_COLLECTION_DEFAULT, label.c_str(), text,
-                               cancellable, done, data);
-    });
+    SecretValue* value = secret_value_new(text, -1, "text/plain");
     sodium_memzero(text, sizeof text);
+    CBoundedCall call;
+    // Where the keyring has no default collection yet, or keeps it locked, it asks the
+    // user to make or unlock one: the prompt this waits for.
+    GAsyncResult* result = call.Run([&](GCancellable* cancellable, GAsyncReadyCallback done, gpointer data) {
+        secret_service_store(service, Schema(), attributes, SECRET_COLLECTION_DEFAULT, label.c_str(), value,
+                             cancellable, done, data);
+    });
+    secret_value_unref(value);
     g_hash_table_unref(attributes);
     GError* error = nullptr;
-    if (result && secret_password_store_finish(result, &error) && !call.TimedOut()) {
+    if (result && secret_service_store_finish(service, result, &error) && !call.TimedOut()) {
         answer.state = State::Present;
     } else {
-        answer.reason = Reason(call, error);
+        answer.reason = call.WhyNot(error);
+        answer.dismissed = call.Dismissed();
         sodium_memzero(answer.secret.data(), answer.secret.size());
     }
     g_clear_error(&error);
+    g_object_unref(service);
+    return answer;
+}
+
+} // namespace
+
+CKeyringSecret::Answer CKeyringSecret::Lookup(const std::string& folder) {
+    Answer answer;
+    // Told at once, with nothing to wait for.
+    if (!SessionBusKnown()) {
+        answer.reason = "there is no session bus";
+        return answer;
+    }
+    RunWhileCallerWaits([&] { answer = LookupNow(folder); });
+    return answer;
+}
+
+CKeyringSecret::Answer CKeyringSecret::Create(const std::string& folder) {
+    Answer answer;
+    RunWhileCallerWaits([&] { answer = CreateNow(folder); });
     return answer;
 }

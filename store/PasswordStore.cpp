@@ -1,6 +1,7 @@
 #include "store/PasswordStore.h"
 
 #include "base/EscapeText.h"
+#include "base/LocalWait.h"
 #include "base/Wipe.h"
 #include "log/Log.h"
 
@@ -31,6 +32,30 @@ void LogStoreEntry(int32_t level, int32_t errorCode, const char* text) {
     }
 }
 
+// The sink the library's entries go to, when not the program's log.
+using LogSinkFunction = void (*)(int32_t, int32_t, const char*);
+LogSinkFunction& LogSink() {
+    static LogSinkFunction sink = nullptr;
+    return sink;
+}
+
+// While the library asks the desktop keyring, whose own prompt may wait for the user
+// for minutes, the window's thread turns a local loop without user input, so the
+// window keeps painting. The library asks for one call at a time, so one wait serves.
+CLocalWait& KeyringWait() {
+    static CLocalWait wait;
+    return wait;
+}
+
+void WaitForKeyring(void*, int32_t (*ready)(void*), void* data) {
+    // The library bounds its own calls; this limit only brings the loop round again.
+    KeyringWait().For(std::chrono::minutes(1), [ready, data] { return ready(data) != 0; });
+}
+
+void WakeKeyringWait(void*) {
+    KeyringWait().Wake();
+}
+
 // The store library's C interface, loaded on first use: the library and what it
 // pulls in (the keyring's client and its GLib, libsodium, SQLite) cost every start
 // their loading, while the first recall comes only after the window has painted.
@@ -50,13 +75,17 @@ template <typename Function> bool Resolve(void* library, const char* name, Funct
 StoreLibrary LoadStoreLibrary() {
     void* library = dlopen(TOLVANE_STORE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     decltype(&cryptoSetLogSink) setLogSink = nullptr;
+    decltype(&cryptoSetWaiter) setWaiter = nullptr;
     StoreLibrary store;
     if (library && Resolve(library, "cryptoSetLogSink", setLogSink) &&
         Resolve(library, "cryptoOpenRegistry", store.open) &&
         Resolve(library, "cryptoReadRegistry", store.read) &&
         Resolve(library, "cryptoWriteRegistry", store.write) &&
-        Resolve(library, "cryptoCloseRegistry", store.close)) {
-        setLogSink(&LogStoreEntry);
+        Resolve(library, "cryptoCloseRegistry", store.close) &&
+        Resolve(library, "cryptoSetWaiter", setWaiter)) {
+        setLogSink(LogSink() ? LogSink() : &LogStoreEntry);
+        const CryptoRegWaiter waiter{nullptr, &WaitForKeyring, &WakeKeyringWait};
+        setWaiter(&waiter);
         return store;
     }
     // Not installed with the program: no password is remembered, as with any other
@@ -76,6 +105,10 @@ const StoreLibrary& Store() {
 } // namespace
 
 CPasswordStore::CPasswordStore(std::string keyString) : m_keyString(std::move(keyString)) {}
+
+void CPasswordStore::SetLibraryLogSink(void (*sink)(int32_t, int32_t, const char*)) {
+    LogSink() = sink;
+}
 
 CPasswordStore::~CPasswordStore() {
     WipeString(m_keyString);
@@ -109,15 +142,26 @@ void CPasswordStore::FillSettings(const std::string& ssid) {
 void CPasswordStore::SavePassword(const std::string& ssid, std::string password) {
     const StoreLibrary& store = Store();
     FillSettings(ssid);
+    const std::string valueName = m_valueName;
+    m_saving = Saving{&valueName, &password};
     if (store.open) {
         m_cryptoHandle = store.open(&m_cryptoSettings);
         store.write(m_cryptoHandle, password.c_str());
         store.close(m_cryptoHandle);
     }
+    m_saving.reset();
     WipeString(password);
 }
 
 bool CPasswordStore::RecallPassword(const std::string& ssid, std::string& password) {
+    // Asked from within a save that waits for the keyring (the window's events run
+    // meanwhile, and the picker losing the focus to the keyring's prompt recalls): the
+    // library answers nothing until the save ends, and what the field should show for
+    // the SSID being saved is its password, not the empty text of a failed read.
+    if (m_saving && ValueNameFor(ssid) == *m_saving->valueName) {
+        password = *m_saving->password;
+        return true;
+    }
     // The library writes the password and its zero over the caller's 128 blanks.
     std::array<char, CRYPTOREG_READ_BUFFER_SIZE> buffer;
     buffer.fill(' ');

@@ -3,6 +3,7 @@
 #include "store/CryptoReg.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // Remembers one Wi-Fi password per SSID (its bytes) for the current user, enciphered by the
@@ -26,12 +27,23 @@ public:
     static constexpr const char* kSubKeyPath = "SOFTWARE\\Tolvane\\Crypto SSID List";
     // The value name an SSID (bytes) is stored under: zero-terminated, one per SSID.
     static std::string ValueNameFor(const std::string& ssid);
+    // Where the store library's own entries go instead of the program's log, for a
+    // tool that shows them elsewhere. Takes effect when the library is loaded, at the
+    // first save or recall.
+    static void SetLibraryLogSink(void (*sink)(int32_t level, int32_t errorCode, const char* text));
 
 private:
     void FillSettings(const std::string& ssid);
 
+    // A save under way, for a recall from within it (see RecallPassword).
+    struct Saving {
+        const std::string* valueName;
+        const std::string* password;
+    };
+
     std::string m_keyString;
     std::string m_valueName;
+    std::optional<Saving> m_saving;
     CryptoRegSettings m_cryptoSettings{};
     int32_t m_cryptoHandle = 0;
 };

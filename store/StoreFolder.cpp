@@ -129,6 +129,33 @@ std::optional<CStoreFolder> CStoreFolder::Open(const CStoreLocation& location, A
     return folder;
 }
 
+bool CStoreFolder::HoldsMarker(const CStoreLocation& location, const char* name) {
+    const std::optional<CStoreFolder> folder = Open(location, Access::Read);
+    struct stat info {};
+    return folder && fstatat(folder->m_descriptor, name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISREG(info.st_mode) && info.st_uid == User();
+}
+
+bool CStoreFolder::PutMarker(const CStoreLocation& location, const char* name, const std::string& text) {
+    const std::optional<CStoreFolder> folder = Open(location, Access::Write);
+    if (!folder)
+        return false;
+    const int descriptor = openat(folder->m_descriptor, name,
+                                  O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (descriptor < 0)
+        return false;
+    struct stat info {};
+    bool written = fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode);
+    for (size_t done = 0; written && done < text.size();) {
+        const ssize_t wrote = write(descriptor, text.data() + done, text.size() - done);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        written = wrote > 0;
+        done += written ? static_cast<size_t>(wrote) : 0;
+    }
+    return close(descriptor) == 0 && written;
+}
+
 bool CStoreFolder::CheckDatabase() {
     const std::string& path = m_location.DatabasePath();
     // O_NONBLOCK: a planted pipe must not stop the open; it is refused below.

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <optional>
+#include <string>
 #include <utility>
 
 // The store's folder and database file, checked on the way in so that nobody else
@@ -27,6 +28,13 @@ public:
     CStoreFolder& operator=(const CStoreFolder&) = delete;
     CStoreFolder(CStoreFolder&& other) noexcept;
     CStoreFolder& operator=(CStoreFolder&&) = delete;
+
+    // A marker file of the store's beside its database (a remembered choice, never a
+    // secret): present when it is a regular file of the user's in the checked folder.
+    static bool HoldsMarker(const CStoreLocation& location, const char* name);
+    // Writes the marker owner-only, making the folder when missing; false when the
+    // folder is refused or the file cannot be written.
+    static bool PutMarker(const CStoreLocation& location, const char* name, const std::string& text);
 
     // Checks the database file, creating it empty (owner-only) for a write. False
     // when it is missing for a read, or refused (logged).

@@ -50,6 +50,8 @@ public:
     // False, leaving the file as it was, when the value is longer than 128 bytes, or the
     // folder is the keyring's and its secret is not at hand.
     bool Write(const FolderKeys& keys, std::string_view ssid, std::string_view value);
+    // The file has held a value sealed with a keyring secret: the folder is the keyring's.
+    bool HasKeyringMark();
 
 private:
     CValueDatabase(sqlite3* database, bool owned, const CStoreLocation& location)
@@ -64,8 +66,6 @@ private:
     bool HasTable(const char* name);
     bool HoldsValues();
     bool HasLegacyValues();
-    // The file has held a value sealed with a keyring secret.
-    bool HasKeyringMark();
     bool SetKeyringMark();
     bool KeyringGuards(const KeyringStanding& keyring) { return keyring.holdsSecret || HasKeyringMark(); }
     // One Error entry per run for the values a keyring folder ignores.

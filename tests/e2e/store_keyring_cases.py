@@ -13,11 +13,11 @@ import sys
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from e2e_cases import (OFFICE_ROW, OTHER_KEY, TOM_AND_JERRY_ROW, TYPED_KEY, check_no_key_anywhere,  # noqa: E402
-                       choose_row_by_keyboard, choose_row_by_mouse, close_message_box, close_window,
-                       confirm_and_wait_for_the_end, open_picker_by_keyboard, open_picker_by_mouse, password_bullets,
-                       press_restart, start, type_password)
-from harness import PICKER_TEXT, check, run_cases, wait_for  # noqa: E402
+from e2e_cases import (OFFICE_ROW, OTHER_KEY, RESTART_TIMEOUT, TOM_AND_JERRY_ROW, TYPED_KEY,  # noqa: E402
+                       check_no_key_anywhere, choose_row_by_keyboard, choose_row_by_mouse, close_message_box,
+                       close_window, confirm_and_wait_for_the_end, open_picker_by_keyboard, open_picker_by_mouse,
+                       password_bullets, press_restart, start, type_password)
+from harness import CONFIRM_OK, DONE_CAPTION, PICKER_TEXT, TITLE_RECT, check, run_cases, wait_for  # noqa: E402
 
 KEYRING_ENTRY = 'Saved passwords are enciphered with a secret kept in the desktop keyring'
 NO_KEYRING_ENTRY = 'No desktop keyring (Secret Service) is in use'
@@ -26,6 +26,7 @@ BUS_CONFIG = '''<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Config
 <busconfig>
   <type>session</type>
   <listen>unix:tmpdir={folder}</listen>
+  {services}
   <auth>EXTERNAL</auth>
   <policy context="default">
     <allow send_destination="*" eavesdrop="true"/>
@@ -34,24 +35,41 @@ BUS_CONFIG = '''<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Config
   </policy>
 </busconfig>
 '''
+# GCR's prompter, which shows the keyring's prompts, started by the bus when the
+# keyring first asks for it, as on a desktop; it quits after a few idle seconds.
+PROMPTER_SERVICE = '''[D-BUS Service]
+Name=org.gnome.keyring.SystemPrompter
+Exec=/usr/libexec/gcr-prompter
+'''
 
 
 class Session:
-    '''The user's session bus, which activates nothing, and their keyring on it.'''
+    '''The user's session bus and their keyring on it. The bus activates nothing, or
+    with prompter only GCR's prompter, on the case's X server.'''
 
-    def __init__(self, case):
+    def __init__(self, case, prompter=False):
         self.folder = os.path.join(case.workdir, 'session')
-        for sub in ('home', 'run', 'bus'):
+        for sub in ('home', 'run', 'bus', 'services'):
             os.makedirs(os.path.join(self.folder, sub), mode=0o700, exist_ok=True)
+        services = ''
+        user = dict(HOME=os.path.join(self.folder, 'home'), XDG_RUNTIME_DIR=os.path.join(self.folder, 'run'),
+                    XDG_DATA_HOME=os.path.join(self.folder, 'home', '.local', 'share'))
+        # What the bus starts is the user's too.
+        bus_env = {name: value for name, value in os.environ.items() if name != 'DBUS_SESSION_BUS_ADDRESS'}
+        bus_env.update(user)
+        if prompter:
+            with open(os.path.join(self.folder, 'services', 'org.gnome.keyring.SystemPrompter.service'), 'w',
+                      encoding='utf-8') as out:
+                out.write(PROMPTER_SERVICE)
+            services = f'<servicedir>{os.path.join(self.folder, "services")}</servicedir>'
+            bus_env['DISPLAY'] = case.desktop.display  # what the bus starts shows there
         config = os.path.join(self.folder, 'bus.conf')
         with open(config, 'w', encoding='utf-8') as out:
-            out.write(BUS_CONFIG.format(folder=os.path.join(self.folder, 'bus')))
+            out.write(BUS_CONFIG.format(folder=os.path.join(self.folder, 'bus'), services=services))
         self.bus = subprocess.Popen(['dbus-daemon', '--config-file=' + config, '--nofork', '--print-address=1'],
-                                    stdout=subprocess.PIPE)
+                                    stdout=subprocess.PIPE, env=bus_env)
         self.address = self.bus.stdout.readline().decode().strip()
-        self.env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.address,
-                        HOME=os.path.join(self.folder, 'home'), XDG_RUNTIME_DIR=os.path.join(self.folder, 'run'),
-                        XDG_DATA_HOME=os.path.join(self.folder, 'home', '.local', 'share'))
+        self.env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.address, **user)
         self.keyring = None
         case._cleanup.append(self.stop)
 
@@ -61,6 +79,14 @@ class Session:
                                         stderr=subprocess.DEVNULL)
         self.keyring.stdin.write(b'login password')
         self.keyring.stdin.close()
+        wait_for(lambda: self.secret_service_present(), 20, 'the keyring on the session bus')
+
+    def start_keyring_without_login(self):
+        '''The keyring of a user who has none yet: no login keyring, so the first secret
+        stored makes it ask for the password of a new one.'''
+        self.keyring = subprocess.Popen(['gnome-keyring-daemon', '--components=secrets', '--foreground'],
+                                        env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
         wait_for(lambda: self.secret_service_present(), 20, 'the keyring on the session bus')
 
     def stop_keyring(self):
@@ -158,8 +184,70 @@ def keyring_store(case):
     close_window(case, program)
 
 
+def keyring_prompt(case):
+    '''The first save on a desktop whose keyring has none yet: the keyring asks for a
+    new keyring's password. The window keeps painting while the prompt waits for the
+    user, the answer is taken, the key is saved with the keyring, the password field
+    still shows it, and the log says once where the key comes from.'''
+    session = Session(case, prompter=True)
+    session.start_keyring_without_login()
+    case.desktop.env['DBUS_SESSION_BUS_ADDRESS'] = session.address
+    sim = case.sim('default.json')
+    program = case.program()
+    start(case, program, sim)
+    drop_list = open_picker_by_keyboard(case, program, 'F4')
+    choose_row_by_keyboard(case, program, drop_list, TOM_AND_JERRY_ROW)
+    type_password(case, program, TYPED_KEY)
+    title = case.desktop.pixels(program.main, TITLE_RECT)
+    dialog = press_restart(case, program)
+    case.desktop.click(dialog, CONFIRM_OK)
+    prompts = wait_for(lambda: case.desktop.search('--class', 'gcr-prompter'), 30, 'the keyring\'s prompt')
+    prompt = prompts[0]
+    case.shoot('keyring-prompt')
+
+    case.step('the prompt covers the window\'s title line, then moves away: the window paints it again')
+    main = case.desktop.info(program.main)
+    case.desktop.xdotool('windowmove', '--sync', prompt, main['x'] + TITLE_RECT[0], main['y'] + TITLE_RECT[1])
+    wait_for(lambda: case.desktop.pixels(program.main, TITLE_RECT) != title, 10, 'the prompt over the title line')
+    below = main['y'] + main['height'] + 20
+    case.desktop.xdotool('windowmove', '--sync', prompt, 0, below)
+    wait_for(lambda: case.desktop.pixels(program.main, TITLE_RECT) == title, 10,
+             'the title line painted again while the prompt is up')
+    check(case.desktop.search('--class', 'gcr-prompter'), 'the prompt was withdrawn')
+    case.shoot('painted-during-prompt')
+
+    case.step('the user answers the prompt')
+    case.desktop.activate(prompt)
+    for then in ('Tab', 'Return'):
+        case.desktop.type('new keyring password')
+        case.desktop.key(then)
+    box = wait_for(lambda: case.desktop.window_named(DONE_CAPTION), RESTART_TIMEOUT, 'the final message box')
+    close_message_box(case, box)
+    # The save that waited for the prompt leaves the typed key in the field.
+    wait_for(lambda: password_bullets(case, program) == len(TYPED_KEY), 10,
+             f'the typed key ({len(TYPED_KEY)} bullets) still in the password field')
+    close_window(case, program)
+    log = program.this_run_log()
+    check(log.count(KEYRING_ENTRY) == 1 and NO_KEYRING_ENTRY not in log,
+          f'the log does not say once, and only, that the keyring is in use:\n{log[-1500:]}')
+    check_no_key_anywhere(program, TYPED_KEY)
+    database = os.path.join(program.store_folder, 'values.sqlite')
+    with sqlite3.connect(f'file:{database}?mode=ro', uri=True) as db:
+        formats = db.execute('SELECT hex(substr(value, 1, 1)) FROM sealed').fetchall()
+    check(formats == [('03',)], f'the store holds {formats}, not one value sealed with the keyring')
+    sim.stop()
+
+    case.step('second run: the key comes back from the new keyring')
+    fresh = case.sim('default.json')
+    recall_tom_and_jerry(case, program, fresh)
+    wait_for(lambda: password_bullets(case, program) == len(TYPED_KEY), 10,
+             f'the recalled key ({len(TYPED_KEY)} bullets) in the password field')
+    close_window(case, program)
+
+
 CASES = {
     'keyring_store': keyring_store,
+    'keyring_prompt': keyring_prompt,
 }
 
 if __name__ == '__main__':

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -24,14 +25,17 @@ constexpr const char* kSchemaName = "org.tolvane.CryptoSSIDList";
 constexpr const char* kKeyringMessage =
     "INFO Saved passwords are enciphered with a secret kept in the desktop keyring";
 constexpr const char* kNoKeyringMessage = "INFO No desktop keyring (Secret Service) is in use";
+constexpr const char* kRefusalMarker = "keyring-refused";
 
-// A session bus that activates nothing, so no keyring starts unless a case starts one.
+// A session bus that activates nothing, so no keyring starts unless a case starts one;
+// %2 may name a folder of services it does start.
 constexpr const char* kBusConfig =
     R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>session</type>
   <listen>unix:tmpdir=%1</listen>
+  %2
   <auth>EXTERNAL</auth>
   <policy context="default">
     <allow send_destination="*" eavesdrop="true"/>
@@ -39,6 +43,14 @@ constexpr const char* kBusConfig =
     <allow own="*"/>
   </policy>
 </busconfig>
+)";
+
+// GCR's prompter, which shows the keyring's prompts, started by the bus when the
+// keyring first asks for it, as on a desktop. It quits after a few idle seconds and is
+// started again by the next prompt.
+constexpr const char* kPrompterService = R"([D-BUS Service]
+Name=org.gnome.keyring.SystemPrompter
+Exec=/usr/libexec/gcr-prompter
 )";
 
 // Owns the Secret Service's name and never answers: no main loop reads the calls.
@@ -59,7 +71,9 @@ struct ProbeResult {
 // One user's desktop session.
 class CUserSession {
 public:
-    enum class Bus { None, Private };
+    // WithPrompter: a private bus that starts GCR's prompter on an X server of the
+    // session's own; elsewhere the keyring finds no prompter and dismisses its prompts.
+    enum class Bus { None, Private, WithPrompter };
 
     explicit CUserSession(Bus bus) {
         EXPECT_TRUE(m_root.isValid());
@@ -72,12 +86,14 @@ public:
         m_environment.insert("XDG_RUNTIME_DIR", m_root.filePath("run"));
         for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY"})
             m_environment.remove(name);
-        if (bus == Bus::Private)
-            StartBus();
+        if (bus == Bus::WithPrompter)
+            StartDisplay();
+        if (bus != Bus::None)
+            StartBus(bus == Bus::WithPrompter);
     }
 
     ~CUserSession() {
-        for (QProcess* process : {&m_silent, &m_keyring, &m_bus}) {
+        for (QProcess* process : {&m_silent, &m_keyring, &m_bus, &m_display}) {
             if (process->state() != QProcess::NotRunning) {
                 process->kill();
                 process->waitForFinished();
@@ -90,6 +106,7 @@ public:
 
     QString Folder() const { return m_root.filePath("home/.config/Tolvane/Crypto SSID List"); }
     QString Database() const { return Folder() + "/values.sqlite"; }
+    QString Marker() const { return Folder() + "/" + kRefusalMarker; }
 
     // GNOME Keyring's secrets component, its login keyring unlocked (made at the
     // first start) with the password on its standard input, as a login would.
@@ -103,18 +120,58 @@ public:
         WaitForSecretService(true);
     }
 
+    // GNOME Keyring as on a desktop whose user has no keyring yet: no login keyring,
+    // so the first secret stored makes it ask for the password of a new one.
+    void StartKeyringWithoutLogin() {
+        m_keyring.setProcessEnvironment(m_environment);
+        m_keyring.start("gnome-keyring-daemon", {"--components=secrets", "--foreground"});
+        ASSERT_TRUE(m_keyring.waitForStarted());
+        WaitForSecretService(true);
+    }
+
+    bool PromptShown() const { return !PromptWindows().isEmpty(); }
+    // The keyring's prompt window, once it is up.
+    QByteArray WaitForPrompt() const {
+        for (int attempt = 0; attempt < 300; ++attempt) {
+            if (const QByteArray windows = PromptWindows(); !windows.isEmpty())
+                return windows.split('\n').front();
+            QThread::msleep(50);
+        }
+        ADD_FAILURE() << "the keyring's prompt did not come up";
+        return {};
+    }
+    // The new keyring's password and its confirmation, as a user types them.
+    void AnswerPrompt(const QByteArray& window, const QByteArray& password) const {
+        Run("xdotool", {"windowfocus", "--sync", window});
+        for (const char* next : {"Tab", "Return"}) {
+            // Typed through standard input: a command line is readable by every process.
+            Run("xdotool", {"type", "--delay", "20", "--file", "-"}, password);
+            Run("xdotool", {"key", next});
+        }
+    }
+    void DismissPrompt(const QByteArray& window) const {
+        Run("xdotool", {"windowfocus", "--sync", window});
+        Run("xdotool", {"key", "Escape"});
+    }
+
     void StopKeyring() {
         m_keyring.terminate();
         ASSERT_TRUE(m_keyring.waitForFinished(10000));
         WaitForSecretService(false);
     }
 
-    // Locks the login keyring, as a screen lock or a timeout would. No prompter can
-    // run on this bus, so an unlock the store asks for is refused.
+    // Locks the login keyring, as a screen lock or a timeout would. Without a prompter
+    // on the bus, an unlock the store asks for is refused at once.
     void LockKeyring() {
         Run("dbus-send", {"--session", "--print-reply", "--dest=org.freedesktop.secrets",
                           "/org/freedesktop/secrets", "org.freedesktop.Secret.Service.Lock",
                           "array:objpath:/org/freedesktop/secrets/collection/login"});
+    }
+
+    void StopSilentService() {
+        m_silent.kill();
+        m_silent.waitForFinished();
+        WaitForSecretService(false);
     }
 
     void StartSilentService() {
@@ -128,8 +185,21 @@ public:
 
     ProbeResult Probe(const QStringList& arguments) const {
         QProcess probe;
+        StartProbe(probe, arguments);
+        return ProbeEnded(probe);
+    }
+    // A probe that runs while the case does something else, as the keyring's prompt.
+    void StartProbe(QProcess& probe, const QStringList& arguments) const {
         probe.setProcessEnvironment(m_environment);
         probe.start(CRYPTOREG_PROBE, arguments);
+        EXPECT_TRUE(probe.waitForStarted());
+    }
+    void StartStoreThreadProbe(QProcess& probe, const QStringList& arguments) const {
+        probe.setProcessEnvironment(m_environment);
+        probe.start(STORE_THREAD_PROBE, arguments);
+        EXPECT_TRUE(probe.waitForStarted());
+    }
+    static ProbeResult ProbeEnded(QProcess& probe) {
         ProbeResult result;
         EXPECT_TRUE(probe.waitForFinished(60000)) << "the store hung";
         result.exitCode = probe.exitCode();
@@ -146,10 +216,12 @@ public:
         return result.exitCode == 0 ? result.output : QByteArray("<none>");
     }
 
-    QByteArray Run(const QString& program, const QStringList& arguments) const {
+    QByteArray Run(const QString& program, const QStringList& arguments, const QByteArray& input = {}) const {
         QProcess process;
         process.setProcessEnvironment(m_environment);
         process.start(program, arguments);
+        process.write(input);
+        process.closeWriteChannel();
         EXPECT_TRUE(process.waitForFinished(30000)) << program.toStdString();
         EXPECT_EQ(process.exitCode(), 0)
             << program.toStdString() << ": " << process.readAllStandardError().toStdString();
@@ -160,30 +232,60 @@ public:
     }
 
 private:
-    void StartBus() {
+    void StartBus(bool withPrompter) {
+        QString services;
+        if (withPrompter) {
+            ASSERT_TRUE(QDir().mkpath(m_root.filePath("services")));
+            QFile service(m_root.filePath("services/org.gnome.keyring.SystemPrompter.service"));
+            ASSERT_TRUE(service.open(QIODevice::WriteOnly));
+            service.write(kPrompterService);
+            services = "<servicedir>" + m_root.filePath("services") + "</servicedir>";
+        }
         const QString config = m_root.filePath("bus.conf");
         QFile file(config);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QString(kBusConfig).arg(m_root.filePath("bus")).toUtf8());
+        file.write(QString(kBusConfig).arg(m_root.filePath("bus"), services).toUtf8());
         file.close();
+        // What the bus starts gets its environment: the session's X server.
+        m_bus.setProcessEnvironment(m_environment);
         m_bus.start("dbus-daemon", {"--config-file=" + config, "--nofork", "--print-address=1"});
         ASSERT_TRUE(m_bus.waitForReadyRead(20000));
         m_environment.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromUtf8(m_bus.readLine().trimmed()));
     }
 
     void WaitForSecretService(bool present) {
+        if (!WaitForName("org.freedesktop.secrets", present))
+            FAIL() << "the Secret Service did not " << (present ? "come" : "go") << ": "
+                   << m_keyring.readAllStandardError().toStdString();
+    }
+    bool WaitForName(const QString& name, bool present = true) {
         for (int attempt = 0; attempt < 200; ++attempt) {
             QProcess ask;
             ask.setProcessEnvironment(m_environment);
             ask.start("dbus-send", {"--session", "--print-reply", "--dest=org.freedesktop.DBus", "/",
-                                    "org.freedesktop.DBus.NameHasOwner", "string:org.freedesktop.secrets"});
+                                    "org.freedesktop.DBus.NameHasOwner", "string:" + name});
             ask.waitForFinished(10000);
             if (ask.readAllStandardOutput().contains(present ? "true" : "false"))
-                return;
+                return true;
             QThread::msleep(50);
         }
-        FAIL() << "the Secret Service did not " << (present ? "come" : "go") << ": "
-               << m_keyring.readAllStandardError().toStdString();
+        ADD_FAILURE() << name.toStdString() << " did not " << (present ? "come" : "go");
+        return false;
+    }
+
+    // Xvfb on a display number it picks itself.
+    void StartDisplay() {
+        m_display.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+        ASSERT_TRUE(m_display.waitForReadyRead(20000));
+        m_environment.insert("DISPLAY", ":" + QString::fromUtf8(m_display.readLine().trimmed()));
+    }
+    QByteArray PromptWindows() const {
+        QProcess search;
+        search.setProcessEnvironment(m_environment);
+        // Exit status 1 when there is none.
+        search.start("xdotool", {"search", "--onlyvisible", "--class", "gcr-prompter"});
+        search.waitForFinished(10000);
+        return search.readAllStandardOutput().trimmed();
     }
 
     QTemporaryDir m_root;
@@ -191,6 +293,7 @@ private:
     QProcess m_bus;
     QProcess m_keyring;
     QProcess m_silent;
+    QProcess m_display;
 };
 
 QByteArray FileBytes(const QString& path) {
@@ -289,6 +392,15 @@ void ExpectNothingGivenAway(const CUserSession& session, const QList<QByteArray>
     }
 }
 
+// The lines of a run's log that say where the store's key comes from.
+QList<QByteArray> SourceLines(const QByteArray& log) {
+    QList<QByteArray> lines;
+    for (const QByteArray& line : log.split('\n'))
+        if (line.startsWith(kKeyringMessage) || line.startsWith(kNoKeyringMessage))
+            lines.append(line);
+    return lines;
+}
+
 TEST(CryptoRegKeyring, SavesAndRecallsWithAKeyringSecretAndTheFileGivesNothingAway) {
     CUserSession session(CUserSession::Bus::Private);
     session.StartKeyring();
@@ -355,7 +467,10 @@ TEST(CryptoRegKeyring, WithoutAKeyringTheKeyStringServesUntilTheKeyringTakesOver
         CUserSession session(c.bus);
         const ProbeResult write = session.Probe({"write", "Home", "written without keyring"});
         EXPECT_EQ(write.exitCode, 0);
+        EXPECT_EQ(SourceLines(write.log).size(), 1) << write.log.toStdString();
         EXPECT_EQ(write.log.count(kNoKeyringMessage), 1) << write.log.toStdString();
+        // No keyring is no refusal: nothing is remembered.
+        EXPECT_FALSE(QFile::exists(session.Marker()));
         ASSERT_TRUE(session.Write("Work", "work without keyring"));
         EXPECT_EQ(session.Read("Home"), "written without keyring");
         ExpectNothingGivenAway(session, {"Home", "Work", "written without", "work without"}, 2, "02");
@@ -473,7 +588,9 @@ TEST(CryptoRegKeyring, SecretServiceThatNeverAnswersDoesNotHangTheStore) {
     session.StartSilentService();
     const ProbeResult write = session.Probe({"write", "Home", "still saved"});
     EXPECT_EQ(write.exitCode, 0);
-    EXPECT_TRUE(write.log.contains("did not answer within")) << write.log.toStdString();
+    EXPECT_TRUE(write.log.contains("did not answer within 5 s")) << write.log.toStdString();
+    EXPECT_EQ(SourceLines(write.log).size(), 1) << write.log.toStdString();
+    EXPECT_FALSE(QFile::exists(session.Marker()));
     EXPECT_EQ(session.Read("Home"), "still saved");
 }
 
@@ -524,6 +641,140 @@ TEST(CryptoRegKeyring, EarlierFormIsReadAndConvertedOnTheNextWrite) {
     EXPECT_EQ(session.Read("New"), "new password");
     EXPECT_EQ(session.Sql("SELECT count(*) FROM sqlite_master WHERE name = 'value'"), "0\n");
     ExpectNothingGivenAway(session, {"Old Home", "Old Work", "old home", "New"}, 3, "03");
+}
+
+// On a desktop whose keyring has none yet, the first save makes the keyring ask the user
+// for a new keyring's password. The store waits for the answer, beyond its usual limit
+// of 5 s, and says once where its key comes from. A dismissal is remembered beside the
+// file: later runs use the key string without asking the keyring at all, until the
+// marker is removed; then the next save asks again, and the values stay readable.
+TEST(CryptoRegKeyring, FirstSaveWaitsForTheKeyringsPromptAndRemembersADismissal) {
+    struct Case {
+        const char* what;
+        bool answer;
+        const char* sourceLine; // the one line of the log about the key's source
+        const char* format;     // the values' format byte
+    } cases[] = {{"answered after a while", true, kKeyringMessage, "03"},
+                 {"dismissed", false,
+                  "INFO No desktop keyring (Secret Service) is in use, as its prompt was dismissed", "02"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CUserSession session(CUserSession::Bus::WithPrompter);
+        session.StartKeyringWithoutLogin();
+        QProcess write;
+        session.StartProbe(write, {"write", "Home", "first-psk"});
+        const QByteArray prompt = session.WaitForPrompt();
+        if (c.answer) {
+            // The user takes longer than the store's limit for a keyring that does not answer.
+            QElapsedTimer shown;
+            shown.start();
+            while (shown.elapsed() < 6500) {
+                ASSERT_TRUE(session.PromptShown()) << "the prompt was withdrawn";
+                ASSERT_EQ(write.state(), QProcess::Running);
+                QThread::msleep(100);
+            }
+            session.AnswerPrompt(prompt, "new keyring password");
+        } else {
+            session.DismissPrompt(prompt);
+        }
+        const ProbeResult saved = CUserSession::ProbeEnded(write);
+        EXPECT_EQ(saved.exitCode, 0);
+        const QList<QByteArray> lines = SourceLines(saved.log);
+        ASSERT_EQ(lines.size(), 1) << saved.log.toStdString();
+        EXPECT_TRUE(lines.front().startsWith(c.sourceLine)) << lines.front().toStdString();
+        EXPECT_FALSE(saved.log.contains("ERROR")) << saved.log.toStdString();
+        EXPECT_EQ(session.Read("Home"), "first-psk");
+        ExpectNothingGivenAway(session, {"Home", "first-psk"}, 1, c.format);
+        EXPECT_EQ(QFile::exists(session.Marker()), !c.answer);
+        if (c.answer)
+            continue;
+        EXPECT_FALSE(FileBytes(session.Marker()).contains("first-psk"));
+
+        // A later run does not ask the keyring again: one that never answers is not
+        // waited for, and the log says once why the keyring is not used.
+        session.StopKeyring();
+        session.StartSilentService();
+        const ProbeResult later = session.Probe({"read-each", "Home", "Cafe"});
+        EXPECT_EQ(later.output, "first-psk\n<none>\n");
+        const ProbeResult laterSave = session.Probe({"write", "Cafe", "cafe-psk"});
+        EXPECT_EQ(laterSave.exitCode, 0);
+        EXPECT_FALSE(laterSave.log.contains("did not answer")) << laterSave.log.toStdString();
+        const QList<QByteArray> laterLines = SourceLines(laterSave.log);
+        ASSERT_EQ(laterLines.size(), 1) << laterSave.log.toStdString();
+        EXPECT_TRUE(laterLines.front().contains("dismissed in an earlier run"))
+            << laterLines.front().toStdString();
+        EXPECT_TRUE(laterLines.front().contains(session.Marker().toUtf8()))
+            << laterLines.front().toStdString();
+
+        // Without the marker, the next save asks again; answered, every value moves under
+        // the keyring and stays readable.
+        session.StopSilentService();
+        ASSERT_TRUE(QFile::remove(session.Marker()));
+        session.StartKeyringWithoutLogin();
+        QProcess again;
+        session.StartProbe(again, {"write", "Home", "second-psk"});
+        session.AnswerPrompt(session.WaitForPrompt(), "new keyring password");
+        const ProbeResult taken = CUserSession::ProbeEnded(again);
+        EXPECT_EQ(taken.exitCode, 0);
+        EXPECT_EQ(SourceLines(taken.log).join('\n').toStdString(),
+                  std::string(kKeyringMessage) + " (Secret Service) together with the key string")
+            << taken.log.toStdString();
+        EXPECT_EQ(session.Probe({"read-each", "Home", "Cafe"}).output, "second-psk\ncafe-psk\n");
+        ExpectNothingGivenAway(session, {"Home", "Cafe", "second-psk", "cafe-psk"}, 2, "03");
+        EXPECT_FALSE(QFile::exists(session.Marker()));
+    }
+}
+
+// Once the file is the keyring's, a dismissed prompt never makes the store fall back to
+// the key string, now or later: the save fails with an Error entry, and nothing is
+// remembered, so the next save asks again; a marker put there by someone else changes
+// nothing either.
+TEST(CryptoRegKeyring, DismissedPromptForAKeyringFolderFailsTheSaveAndIsNotRemembered) {
+    CUserSession session(CUserSession::Bus::WithPrompter);
+    session.StartKeyring();
+    ASSERT_TRUE(session.Write("Home", "guarded"));
+    // The secret gone and the keyring locked: the next save must make a secret, and the
+    // keyring asks for its password first.
+    session.Run("secret-tool", {"clear", "xdg:schema", kSchemaName, "folder", session.Folder()});
+    session.LockKeyring();
+    for (const bool planted : {false, true}) {
+        SCOPED_TRACE(planted ? "a marker planted" : "no marker");
+        if (planted) {
+            QFile marker(session.Marker());
+            ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+        }
+        QProcess write;
+        session.StartProbe(write, {"write", "Home", "saved while refused"});
+        session.DismissPrompt(session.WaitForPrompt());
+        const ProbeResult refused = CUserSession::ProbeEnded(write);
+        EXPECT_EQ(refused.exitCode, 2);
+        EXPECT_TRUE(refused.log.contains("ERROR The password store \"" + session.Folder().toUtf8() +
+                                         "\" keeps its passwords with a secret in the desktop keyring"))
+            << refused.log.toStdString();
+        EXPECT_EQ(QFile::exists(session.Marker()), planted);
+    }
+    EXPECT_EQ(session.Sql("SELECT DISTINCT hex(substr(value, 1, 1)) FROM sealed"), "03\n");
+}
+
+// The program's side on its window's thread: while the save waits for the user to
+// answer the keyring's prompt, the thread's events keep running (the window paints), a
+// recall of the SSID being saved from within them finds the password being saved, and
+// one of another SSID finds nothing at once instead of waiting for the save's locks.
+TEST(CryptoRegKeyring, ThreadKeepsRunningItsEventsWhileThePromptWaits) {
+    CUserSession session(CUserSession::Bus::WithPrompter);
+    session.StartKeyringWithoutLogin();
+    QProcess save;
+    session.StartStoreThreadProbe(save, {"save", "Home", "home-psk", "Cafe"});
+    session.AnswerPrompt(session.WaitForPrompt(), "new keyring password");
+    const ProbeResult saved = CUserSession::ProbeEnded(save);
+    ASSERT_EQ(saved.exitCode, 0) << saved.log.toStdString();
+    const qsizetype turnsEnd = saved.output.indexOf('\n');
+    const QByteArray turns = saved.output.left(turnsEnd);
+    EXPECT_TRUE(turns.startsWith("turns ") && turns.mid(6).toInt() > 0) << turns.toStdString();
+    EXPECT_EQ(saved.output.mid(turnsEnd + 1).toStdString(),
+              "Home: home-psk\nCafe: <none>\nsaved: home-psk\n");
+    EXPECT_EQ(SourceLines(saved.log).size(), 1) << saved.log.toStdString();
+    ExpectNothingGivenAway(session, {"Home", "home-psk"}, 1, "03");
 }
 
 } // namespace
