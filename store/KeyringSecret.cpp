@@ -6,6 +6,7 @@
 #include <sodium.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <sys/stat.h>
 #include <utility>
@@ -26,6 +27,25 @@ const SecretSchema* Schema() {
         nullptr,
         nullptr};
     return &schema;
+}
+
+// The same, for finding the store's items: by their folder alone. GNOME Keyring does
+// not match the schema's name on an item of a keyring file it has not unlocked yet,
+// and an item missed so would read as no secret, and a new one would replace it.
+const SecretSchema* FolderOnlySchema() {
+    static const SecretSchema schema = [] {
+        SecretSchema folderOnly = *Schema();
+        folderOnly.flags = SECRET_SCHEMA_DONT_MATCH_NAME;
+        return folderOnly;
+    }();
+    return &schema;
+}
+
+bool IsOurs(SecretItem* item) {
+    gchar* name = secret_item_get_schema_name(item);
+    const bool ours = name != nullptr && std::strcmp(name, Schema()->name) == 0;
+    g_free(name);
+    return ours;
 }
 
 // Without a session bus address GLib would start one through X11 autolaunch; a
@@ -316,7 +336,7 @@ Answer LookupNow(const std::string& folder) {
     // Locked items are unlocked (the keyring may ask the user), but listed even when
     // the unlock is refused: a locked secret must never be taken for a missing one.
     GAsyncResult* result = call.Run([&](GCancellable* cancellable, GAsyncReadyCallback done, gpointer data) {
-        secret_service_search(service, Schema(), attributes,
+        secret_service_search(service, FolderOnlySchema(), attributes,
                               static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK |
                                                              SECRET_SEARCH_LOAD_SECRETS),
                               cancellable, done, data);
@@ -331,14 +351,19 @@ Answer LookupNow(const std::string& folder) {
         g_list_free_full(items, g_object_unref);
         return answer;
     }
-    // Found but not usable is still found: the folder's values are the keyring's.
-    answer.state = items ? State::Unreadable : State::Missing;
+    // Found but not usable is still found: the folder's values are the keyring's. A
+    // locked item's schema cannot be read, so any locked one counts as ours.
+    answer.state = State::Missing;
     for (GList* item = items; item; item = item->next) {
         SecretItem* found = SECRET_ITEM(item->data);
         if (secret_item_get_locked(found)) {
+            answer.state = State::Unreadable;
             answer.reason = "its secret for the store stayed locked";
             continue;
         }
+        if (!IsOurs(found))
+            continue;
+        answer.state = State::Unreadable;
         if (SecretValue* value = secret_item_get_secret(found)) {
             gsize length = 0;
             const gchar* text = secret_value_get(value, &length);
