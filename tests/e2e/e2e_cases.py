@@ -175,6 +175,15 @@ def press_restart(case, program):
     return dialog
 
 
+def ask_restart(case, program, row, key, opener='F4'):
+    '''What a user does for a restart: opens the picker from the keyboard, chooses a
+    row, types the key and presses the button. Returns the confirmation.'''
+    drop_list = open_picker_by_keyboard(case, program, opener)
+    choose_row_by_keyboard(case, program, drop_list, row)
+    type_password(case, program, key)
+    return press_restart(case, program)
+
+
 def processes_showing(secret):
     '''Processes whose command line or environment holds secret.'''
     found = []
@@ -458,10 +467,7 @@ def killed_mid_restart(case):
     sim = case.sim('default.json')
     program = case.program()
     start(case, program, sim)
-    drop_list = open_picker_by_keyboard(case, program, 'Down')
-    choose_row_by_keyboard(case, program, drop_list, OFFICE_ROW)
-    type_password(case, program, OTHER_KEY)
-    dialog = press_restart(case, program)
+    dialog = ask_restart(case, program, OFFICE_ROW, OTHER_KEY, opener='Down')
     case.desktop.click(dialog, CONFIRM_OK)
 
     wait_for(lambda: runner_entries(program.this_run_log()) >= 3, RESTART_TIMEOUT, 'three runner entries',

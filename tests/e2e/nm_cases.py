@@ -18,8 +18,8 @@ sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from harness import CONFIRM_OK, DONE_CAPTION, MAIN_SIZE, check, run_cases, wait_for  # noqa: E402
-from e2e_cases import (OFFICE_ROW, choose_row_by_keyboard, close_message_box, close_window,  # noqa: E402
-                       open_picker_by_keyboard, press_restart, start, type_password)
+from e2e_cases import (ask_restart, OFFICE_ROW, close_message_box, close_window,  # noqa: E402
+                       start, type_password)
 from startup_cases import clipboard_text, skin_share  # noqa: E402
 
 TYPED_KEY = 'office-key-42'
@@ -146,10 +146,7 @@ def bus_gone_during_restart(case, commands_before):
     sim = case.sim('default.json')
     program = case.program()
     start(case, program, sim)
-    drop_list = open_picker_by_keyboard(case, program, 'F4')
-    choose_row_by_keyboard(case, program, drop_list, OFFICE_ROW)
-    type_password(case, program, TYPED_KEY)
-    dialog = press_restart(case, program)
+    dialog = ask_restart(case, program, OFFICE_ROW, TYPED_KEY)
     case.desktop.click(dialog, CONFIRM_OK)
     wait_for(lambda: commands_run(program.this_run_log()) >= commands_before, 60,
              f'{commands_before} of the commands to run')

@@ -25,9 +25,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from harness import (BANNER, CLOSE_BUTTON, LOG_NAME, MAIN_SIZE, PICKER_RECT, Failure, Program,  # noqa: E402
                      _terminate, check, run_cases, wait_for)
-from e2e_cases import (OFFICE_ROW, OTHER_KEY, choose_row_by_keyboard, close_message_box,  # noqa: E402
-                       confirm_and_wait_for_the_end, open_picker_by_keyboard, press_restart, runner_entries,
-                       type_password, window_takes_input)
+from e2e_cases import (ask_restart, OFFICE_ROW, OTHER_KEY, close_message_box,  # noqa: E402
+                       confirm_and_wait_for_the_end, runner_entries,
+                       window_takes_input)
 
 PACKAGE = 'tolvane'
 PRIVATE_DIR = '/usr/lib/tolvane'
@@ -161,10 +161,7 @@ def restart_installed(case, sim, user, program, log_path):
     '''A whole restart from the installed program: its own cmd, netsh and powershell
     run, and its store library saves the key in the user's configuration.'''
     office = sim.connection('Office-5G')['path']
-    drop_list = open_picker_by_keyboard(case, program, 'F4')
-    choose_row_by_keyboard(case, program, drop_list, OFFICE_ROW)
-    type_password(case, program, OTHER_KEY)
-    dialog = press_restart(case, program)
+    dialog = ask_restart(case, program, OFFICE_ROW, OTHER_KEY)
     box, _ = confirm_and_wait_for_the_end(case, program, sim, dialog, secret=OTHER_KEY)
     close_message_box(case, box)
     with open(log_path, encoding='utf-8', errors='replace') as log:

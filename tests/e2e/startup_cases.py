@@ -23,9 +23,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from harness import (BANNER, CONFIRM_CAPTION, CONFIRM_OK, DONE_CAPTION, MAIN_SIZE, MINIMIZE_BUTTON,  # noqa: E402
                      PICKER_ARROW, PICKER_TEXT, RESTART_BUTTON, PASSWORD_FIELD, check, run_cases, wait_for)
-from e2e_cases import (OFFICE_ROW, RESTART_TIMEOUT, choose_row_by_keyboard, close_message_box,  # noqa: E402
+from e2e_cases import (ask_restart, OFFICE_ROW, RESTART_TIMEOUT, choose_row_by_keyboard, close_message_box,  # noqa: E402
                        close_window, confirm_and_wait_for_the_end, open_picker_by_keyboard,
-                       open_picker_by_mouse, password_bullets, picker_text_pixels, press_restart, runner_entries,
+                       open_picker_by_mouse, password_bullets, picker_text_pixels, runner_entries,
                        start, type_password, window_takes_input)
 
 SKIN = (175, 199, 223)
@@ -228,10 +228,7 @@ def second_start_during_restart(case):
     sim = case.sim('default.json')
     program = case.program()
     start(case, program, sim)
-    drop_list = open_picker_by_keyboard(case, program, 'F4')
-    choose_row_by_keyboard(case, program, drop_list, OFFICE_ROW)
-    type_password(case, program, TYPED_KEY)
-    dialog = press_restart(case, program)
+    dialog = ask_restart(case, program, OFFICE_ROW, TYPED_KEY)
     case.desktop.click(dialog, CONFIRM_OK)
     wait_for(lambda: runner_entries(program.log_text()) >= 1, RESTART_TIMEOUT, 'the restart\'s first command')
 
@@ -281,10 +278,7 @@ def run_restart(case, content, ssid_row=OFFICE_ROW):
     sim = case.sim(case.scenario('restart.json', content))
     program = case.program()
     start(case, program, sim)
-    drop_list = open_picker_by_keyboard(case, program, 'F4')
-    choose_row_by_keyboard(case, program, drop_list, ssid_row)
-    type_password(case, program, TYPED_KEY)
-    dialog = press_restart(case, program)
+    dialog = ask_restart(case, program, ssid_row, TYPED_KEY)
     box, took = confirm_and_wait_for_the_end(case, program, sim, dialog)
     case.step(f'the final box came after {took:.1f} s')
     case.shoot('final-box', box)

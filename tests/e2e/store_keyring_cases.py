@@ -13,7 +13,7 @@ import sys
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from e2e_cases import (OFFICE_ROW, OTHER_KEY, RESTART_TIMEOUT, TOM_AND_JERRY_ROW, TYPED_KEY,  # noqa: E402
+from e2e_cases import (ask_restart, OFFICE_ROW, OTHER_KEY, RESTART_TIMEOUT, TOM_AND_JERRY_ROW, TYPED_KEY,  # noqa: E402
                        check_no_key_anywhere, choose_row_by_keyboard, choose_row_by_mouse, close_message_box,
                        close_window, confirm_and_wait_for_the_end, open_picker_by_keyboard, open_picker_by_mouse,
                        password_bullets, press_restart, start, type_password)
@@ -134,19 +134,13 @@ def keyring_store(case):
     sim = case.sim('default.json')
     program = case.program()
     start(case, program, sim)
-    drop_list = open_picker_by_keyboard(case, program, 'F4')
-    choose_row_by_keyboard(case, program, drop_list, TOM_AND_JERRY_ROW)
-    type_password(case, program, TYPED_KEY)
-    dialog = press_restart(case, program)
+    dialog = ask_restart(case, program, TOM_AND_JERRY_ROW, TYPED_KEY)
     box, _ = confirm_and_wait_for_the_end(case, program, sim, dialog, secret=TYPED_KEY)
     close_message_box(case, box)
     # A second network with a key of another length: the file must not tell them apart.
     check(len(OTHER_KEY) != len(TYPED_KEY), 'the two keys must differ in length')
     case.desktop.click(program.main, PICKER_TEXT)
-    drop_list = open_picker_by_keyboard(case, program, 'F4')
-    choose_row_by_keyboard(case, program, drop_list, OFFICE_ROW)
-    type_password(case, program, OTHER_KEY)
-    dialog = press_restart(case, program)
+    dialog = ask_restart(case, program, OFFICE_ROW, OTHER_KEY)
     box, _ = confirm_and_wait_for_the_end(case, program, sim, dialog, secret=OTHER_KEY)
     close_message_box(case, box)
     close_window(case, program)
