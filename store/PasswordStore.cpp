@@ -8,7 +8,9 @@
 #include <array>
 #include <cerrno>
 #include <dlfcn.h>
+#include <string>
 #include <string_view>
+#include <unistd.h>
 #include <utility>
 
 CPasswordStore::CPasswordStore() : CPasswordStore(TOLVANE_STORE_KEY_STRING) {}
@@ -72,8 +74,31 @@ template <typename Function> bool Resolve(void* library, const char* name, Funct
     return function != nullptr;
 }
 
+// The library by its name, as a linked one would be found (the program's run path:
+// its own folder, or ../bin for the test programs). Where that search is not made on
+// the program's behalf (a sanitizer's dlopen wrapper is then the caller, and its run
+// path counts), the same two folders beside the program's own file are tried by name.
+void* OpenStoreLibrary() {
+    if (void* library = dlopen(TOLVANE_STORE_LIBRARY, RTLD_NOW | RTLD_LOCAL))
+        return library;
+    std::array<char, 4096> self{};
+    const ssize_t length = readlink("/proc/self/exe", self.data(), self.size() - 1);
+    if (length > 0) {
+        std::string folder(self.data(), static_cast<size_t>(length));
+        folder.erase(folder.rfind('/') + 1);
+        for (const char* beside : {"", "../bin/"}) {
+            const std::string path = folder + beside + TOLVANE_STORE_LIBRARY;
+            if (void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
+                return library;
+        }
+    }
+    // The reason reported is the search by name's.
+    dlopen(TOLVANE_STORE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    return nullptr;
+}
+
 StoreLibrary LoadStoreLibrary() {
-    void* library = dlopen(TOLVANE_STORE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    void* library = OpenStoreLibrary();
     decltype(&cryptoSetLogSink) setLogSink = nullptr;
     decltype(&cryptoSetWaiter) setWaiter = nullptr;
     StoreLibrary store;
