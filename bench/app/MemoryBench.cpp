@@ -6,6 +6,7 @@
 // Usage: memory_bench [--rounds N] [NAME=PROGRAM ...]
 // Each NAME=PROGRAM is another build of Tolvane (a copy beside the built one) measured
 // in the same rounds: how one change is measured against the build before it.
+#include "bench/app/BenchOptions.h"
 #include "bench/app/ChildEnvironment.h"
 #include "bench/app/FirstPaintWatch.h"
 #include "bench/app/LaunchedProgram.h"
@@ -48,24 +49,18 @@ struct Measured {
 } // namespace
 
 int main(int argc, char** argv) {
-    int rounds = kDefaultRounds;
+    const std::optional<BenchOptions> options =
+        BenchOptions::Parse(argc, argv, "memory_bench", kDefaultRounds);
+    if (!options)
+        return 2;
+    const int rounds = options->rounds;
     std::vector<Measured> measured{{"tolvane", TOLVANE_PROGRAM, {}, {}},
                                    {"stock widgets", STOCK_WIDGETS_PROGRAM, {}, {}},
                                    {"minimal", MINIMAL_WINDOW_PROGRAM, {"--japanese-label"}, {}},
                                    // Not a peer: how much of any window's memory is drawing text at all.
                                    {"empty", MINIMAL_WINDOW_PROGRAM, {}, {}}};
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        const size_t equals = argument.find('=');
-        if (argument == "--rounds" && i + 1 < argc)
-            rounds = std::max(1, std::atoi(argv[++i]));
-        else if (equals != std::string::npos && equals > 0)
-            measured.push_back({argument.substr(0, equals), argument.substr(equals + 1), {}, {}});
-        else {
-            std::printf("usage: memory_bench [--rounds N] [NAME=PROGRAM ...]\n");
-            return 2;
-        }
-    }
+    for (const BenchOptions::Program& program : options->more)
+        measured.push_back({program.name, program.path, {}, {}});
     CSimulatedWifi sim;
     if (!sim.Start("many")) {
         std::printf("the simulated environment did not start\n");

@@ -14,6 +14,7 @@
 // Each NAME=PROGRAM is another build of Tolvane (a copy in the same folder as the
 // built one, so that it finds the same helper programs) whose first paint is measured
 // in the same rounds: how one change is measured against the build before it.
+#include "bench/app/BenchOptions.h"
 #include "bench/app/ChildEnvironment.h"
 #include "bench/app/FirstPaintWatch.h"
 #include "bench/app/LaunchedProgram.h"
@@ -138,22 +139,16 @@ struct Timed {
 
 int main(int argc, char** argv) {
     QCoreApplication application(argc, argv);
-    int rounds = kDefaultRounds;
+    const std::optional<BenchOptions> options =
+        BenchOptions::Parse(argc, argv, "startup_bench", kDefaultRounds);
+    if (!options)
+        return 2;
+    const int rounds = options->rounds;
     std::vector<Timed> timed{{"tolvane", TOLVANE_PROGRAM, {}, {}, {}},
                              {"stock widgets", STOCK_WIDGETS_PROGRAM, {}, {}, {}},
                              {"minimal window", MINIMAL_WINDOW_PROGRAM, {"--japanese-label"}, {}, {}}};
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        const size_t equals = argument.find('=');
-        if (argument == "--rounds" && i + 1 < argc)
-            rounds = std::max(1, std::atoi(argv[++i]));
-        else if (equals != std::string::npos && equals > 0)
-            timed.push_back({argument.substr(0, equals), argument.substr(equals + 1), {}, {}, {}});
-        else {
-            std::printf("usage: startup_bench [--rounds N] [NAME=PROGRAM ...]\n");
-            return 2;
-        }
-    }
+    for (const BenchOptions::Program& program : options->more)
+        timed.push_back({program.name, program.path, {}, {}, {}});
     QTemporaryDir folder;
     CSimulatedWifi slow, many;
     if (!folder.isValid() || !slow.Start(SlowScanScenario(folder.path())) || !many.Start("many")) {

@@ -228,6 +228,14 @@ class Activation:
         if bool(device.props[DEVICE_IFACE].get('Autoconnect', True)) != allowed:
             self.update_props(device, DEVICE_IFACE, {'Autoconnect': dbus.Boolean(allowed)})
 
+    def set_plain_property(self, obj, iface, name, value):
+        '''Properties.Set of a property with no rule of its own: it takes the value.'''
+        obj_props = obj.props.get(str(iface), {})
+        if str(name) not in obj_props:
+            raise dbus.exceptions.DBusException('no such property ' + str(name),
+                                                name='org.freedesktop.DBus.Error.UnknownProperty')
+        self.update_props(obj, str(iface), {str(name): value})
+
     def device_property_set(self, obj, iface, name, value):
         '''Properties.Set on a device: Autoconnect set again lets the device connect by
         itself at once, as the daemon does; a connection a user ended stays down.'''
@@ -237,11 +245,7 @@ class Activation:
             if bool(value):
                 self.schedule_autoconnect(obj.path)
             return
-        obj_props = obj.props.get(str(iface), {})
-        if str(name) not in obj_props:
-            raise dbus.exceptions.DBusException('no such property ' + str(name),
-                                                name='org.freedesktop.DBus.Error.UnknownProperty')
-        self.update_props(obj, str(iface), {str(name): value})
+        self.set_plain_property(obj, iface, name, value)
 
     def schedule_autoconnect(self, device_path):
         '''The daemon looks for a connection to bring up by itself whenever a device is
@@ -330,8 +334,4 @@ class Activation:
             self.allowed('radio')
             self.set_wireless_enabled(bool(value))
             return
-        obj_props = obj.props.get(str(iface), {})
-        if str(name) not in obj_props:
-            raise dbus.exceptions.DBusException('no such property ' + str(name),
-                                                name='org.freedesktop.DBus.Error.UnknownProperty')
-        self.update_props(obj, str(iface), {str(name): value})
+        self.set_plain_property(obj, iface, name, value)

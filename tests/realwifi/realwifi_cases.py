@@ -56,8 +56,8 @@ def load_real_wifi(source_dir):
     '''scripts/real-wifi as a module: the lab's networks and the guest command link.'''
     path = os.path.join(source_dir, 'scripts', 'real-wifi')
     loader = importlib.machinery.SourceFileLoader('real_wifi', path)
-    spec = importlib.util.spec_from_loader('real_wifi', loader)
-    module = importlib.util.module_from_spec(spec)
+    found = importlib.util.spec_from_loader('real_wifi', loader)
+    module = importlib.util.module_from_spec(found)
     loader.exec_module(module)
     return module
 
