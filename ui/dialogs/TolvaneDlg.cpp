@@ -149,10 +149,10 @@ void CTolvaneDlg::ShowAtOnce() {
     // modality once a window is mapped, so it is set before.
     setWindowModality(Qt::ApplicationModal);
     show();
-    // The inventory's D-Bus calls block this thread between its waits: the window
-    // has to be on the screen, painted, before the first of them. The first expose
-    // paints it; the timer only bounds the wait where no expose comes (a window
-    // manager that keeps it unmapped).
+    // The inventory runs on this thread next: it keeps the window painting while it
+    // waits for NetworkManager, but not while it works, so the window has to be on the
+    // screen, painted, before it begins. The first expose paints it; the timer only
+    // bounds the wait where no expose comes (a window manager that keeps it unmapped).
     QElapsedTimer clock;
     clock.start();
     QTimer bound;
