@@ -17,6 +17,8 @@ one saved connection) but for one thing:
   devices-100k             100,000 devices are listed; all but the first are not there
   devices-silent           10 devices are listed, and none of them ever answers
   connectivity-string      CheckConnectivity answers the string "4"
+  objects-5000             5,000 access points in reach (all "Home") and 5,000 saved
+                           connections listed; all but the first connection are not there
   slow                     every answer comes after 2.5 s
 '''
 
@@ -148,7 +150,7 @@ class Hostile(dbus.service.Object):
 # ----- a NetworkManager that answers well but for one thing
 
 WELL_FORMED = ('devices-au', 'devices-at', 'devices-empty', 'devices-100k', 'devices-silent',
-               'connectivity-string', 'slow')
+               'connectivity-string', 'objects-5000', 'slow')
 DEVICE_IFACE = 'org.freedesktop.NetworkManager.Device'
 WIRELESS_IFACE = 'org.freedesktop.NetworkManager.Device.Wireless'
 AP_IFACE = 'org.freedesktop.NetworkManager.AccessPoint'
@@ -158,6 +160,7 @@ CONNECTION_IFACE = 'org.freedesktop.NetworkManager.Settings.Connection'
 ACCESS_POINT = '/org/freedesktop/NetworkManager/AccessPoint/1'
 ACTIVE = '/org/freedesktop/NetworkManager/ActiveConnection/1'
 SLOW_MS = 2500
+MANY_OBJECTS = 5000
 
 
 def device_list(mode):
@@ -172,6 +175,20 @@ def device_list(mode):
     if mode == 'devices-silent':
         return dbus.Array([f'/org/freedesktop/NetworkManager/Devices/{n}' for n in range(1, 11)], signature='o')
     return dbus.Array([DEVICE], signature='o')
+
+
+def access_points(mode):
+    '''What the Wi-Fi device's AccessPoints answers in this mode.'''
+    count = MANY_OBJECTS if mode == 'objects-5000' else 1
+    return dbus.Array([ACCESS_POINT] + [f'/org/freedesktop/NetworkManager/AccessPoint/{n}'
+                                        for n in range(2, count + 1)], signature='o')
+
+
+def connections(mode):
+    '''What the settings' Connections and ListConnections answer in this mode.'''
+    count = MANY_OBJECTS if mode == 'objects-5000' else 1
+    return dbus.Array([CONNECTION] + [f'/org/freedesktop/NetworkManager/Settings/{n}'
+                                      for n in range(2, count + 1)], signature='o')
 
 
 class WellFormed(dbus.service.Object):
@@ -204,7 +221,7 @@ class WellFormed(dbus.service.Object):
             return {'DeviceType': dbus.UInt32(2), 'Interface': 'wlan0', 'State': dbus.UInt32(100),
                     'ActiveConnection': dbus.ObjectPath(ACTIVE), 'Driver': 'hostile'}
         if interface == WIRELESS_IFACE:
-            return {'AccessPoints': dbus.Array([ACCESS_POINT], signature='o'),
+            return {'AccessPoints': access_points(self.mode),
                     'PermHwAddress': '02:00:00:00:0b:ad', 'LastScan': dbus.Int64(1000)}
         if interface == AP_IFACE:
             return {'Ssid': dbus.ByteArray(b'Home'), 'Flags': dbus.UInt32(1), 'WpaFlags': dbus.UInt32(0),
@@ -213,7 +230,7 @@ class WellFormed(dbus.service.Object):
             return {'Connection': dbus.ObjectPath(CONNECTION), 'State': dbus.UInt32(2),
                     'Devices': dbus.Array([DEVICE], signature='o')}
         if interface == SETTINGS_IFACE:
-            return {'Connections': dbus.Array([CONNECTION], signature='o')}
+            return {'Connections': connections(self.mode)}
         return {}
 
     def interfaces(self):
@@ -228,6 +245,9 @@ class WellFormed(dbus.service.Object):
                 continue
             tree[dbus.ObjectPath(path)] = {interface: dbus.Dictionary(self.properties(interface), signature='sv')
                                            for interface in OBJECTS[path].interfaces()}
+        # The access points beyond the first are in the tree only, each like the first.
+        for path in access_points(self.mode)[1:]:
+            tree[path] = {AP_IFACE: dbus.Dictionary(self.properties(AP_IFACE), signature='sv')}
         self.answer(reply, dbus.Dictionary(tree, signature='oa{sa{sv}}'))
 
     @dbus.service.method(PROPS, in_signature='s', async_callbacks=('reply', 'error'))
@@ -270,7 +290,7 @@ class WellFormed(dbus.service.Object):
 
     @dbus.service.method(SETTINGS_IFACE, async_callbacks=('reply', 'error'))
     def ListConnections(self, reply, error):
-        self.answer(reply, dbus.Array([CONNECTION], signature='o'))
+        self.answer(reply, connections(self.mode))
 
     @dbus.service.method(SETTINGS_IFACE, in_signature='a{sa{sv}}', async_callbacks=('reply', 'error'))
     def AddConnection(self, settings, reply, error):

@@ -8,9 +8,9 @@ failed call on standard error.
 
 bounds: the start-up survey and a whole restart with its result check against a
 NetworkManager that answers well but for one thing (a device list of numbers, of no
-devices or of 100,000, devices that never answer, a connectivity given as a string):
-the survey ends within its 15 s and the check within its 40 s, memory stays small,
-and the log says what was wrong in an Error entry.
+devices or of 100,000, devices that never answer, a connectivity given as a string,
+5,000 access points and connections): the survey ends within its 15 s and the check
+within its 40 s, memory stays small, and the log says what was wrong in an Error entry.
 
     hostile_test.py --bin BUILD/bin --probe BUILD/tests/inventory_probe [--table calls]
     hostile_test.py --bin BUILD/bin --probe BUILD/tests/inventory_probe --table bounds \
@@ -145,6 +145,9 @@ def misshapen(method, path, got, expected):
 SILENT_DEVICES = ('[ERROR]: NetworkManager did not answer GetAll for 10 of 10 objects within 4 seconds; '
                   'they were skipped')
 CUT_DEVICES = '[ERROR]: NetworkManager listed 100000 devices; the first 256 were read and the rest skipped'
+CUT_ACCESS_POINTS = ('[ERROR]: NetworkManager listed 5000 access points; the first 4096 were read and the rest '
+                     'skipped')
+CUT_CONNECTIONS = '[ERROR]: NetworkManager listed 5000 connections; the first 4096 were read and the rest skipped'
 MANAGER = '/org/freedesktop/NetworkManager'
 
 # mode, the survey's log must hold, the check's log must hold, the final box's line.
@@ -163,6 +166,8 @@ BOUND_CASES = [
     ('connectivity-string', ['[INFO]: Num Entries: 1'],
      [BACK, misshapen('CheckConnectivity', MANAGER, 's', 'u'), '[INFO]: Internet connectivity: unknown'],
      'に接続しました。'),
+    ('objects-5000', [CUT_ACCESS_POINTS, CUT_CONNECTIONS, '[INFO]: Num Entries: 1'],
+     [BACK, '[INFO]: Internet connectivity: full'], 'に接続しました。'),
 ]
 
 
