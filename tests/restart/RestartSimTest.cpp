@@ -236,4 +236,47 @@ TEST(ResultCheckAgainstSimulation, ABusThatGoesAwayIsAFailedCallLikeAnyOther) {
     }
 }
 
+// The check as a whole ends by its bound, whatever is left of a single wait: the wait
+// for a network that never comes is cut short, every call after it fails at once
+// (against the simulation, the connectivity check would answer "full" and the
+// activation succeed), and the log has one Error entry for it.
+TEST(ResultCheckAgainstSimulation, ItsWholeBoundCutsTheWaitsAndCallsWithOneErrorEntry) {
+    using namespace std::chrono_literals;
+    int argc = 1;
+    char name[] = "restart_sim_test";
+    char* argv[] = {name, nullptr};
+    QCoreApplication application(argc, argv);
+    CSimulatedWifi sim(kScenario);
+    ASSERT_TRUE(sim.IsRunning());
+    const QString logPath = QString::fromStdString(CLogFile::ProgramFolder()) + CLogFile::kFileName;
+    const qint64 logStart = QFile(logPath).size();
+    const QString connectionName = QStringLiteral("check-bound");
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(sim.Address(), connectionName);
+        ASSERT_TRUE(bus.isConnected());
+        CNmConnectionChecker checker(bus);
+        QElapsedTimer waited;
+        waited.start();
+        checker.BeginCheck(2s);
+        // wlan0 stays on Office: only the check's bound can end this wait before its 15 s.
+        const std::optional<WifiLink> link = checker.WaitForNetwork("Nowhere", {}, 15s);
+        EXPECT_GE(waited.elapsed(), 2000);
+        EXPECT_LT(waited.elapsed(), 10000) << "the wait ran on past the check's bound";
+        EXPECT_FALSE(link && link->onChosenNetwork);
+        EXPECT_EQ(checker.CheckConnectivity(), nm::Connectivity::Unknown);
+        EXPECT_FALSE(checker.Activate("Office", "wlan0"));
+        checker.EndCheck();
+    }
+    QDBusConnection::disconnectFromBus(connectionName);
+
+    QFile log(logPath);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    log.seek(logStart);
+    const QString entries = QString::fromUtf8(log.readAll());
+    EXPECT_EQ(entries.count("[ERROR]: The check after the restart did not end within 2 seconds; the rest was "
+                            "skipped\n"),
+              1)
+        << entries.toStdString();
+}
+
 } // namespace
