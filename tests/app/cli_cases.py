@@ -28,6 +28,7 @@ from e2e_cases import (OFFICE_ROW, choose_row_by_keyboard, close_message_box, cl
                        processes_showing, start, store_rows, type_password, check_log_well_formed)
 
 ATTEMPTED = 'Wi-Fi の再起動を試みました'
+NOT_ALLOWED = 'このユーザーには Wi-Fi の再起動が許可されていません。'
 USAGE = 'Usage: tolvane '
 RESTART_TIMEOUT = 120  # seven commands, 11 s of pauses and up to 35 s of result check, on a busy machine
 RUNNER_ENTRY = '[INFO]: Return='
@@ -147,13 +148,14 @@ def refusing_netsh(program):
 
 class Row:
     def __init__(self, argv, code, key=None, scenario='default.json', change=None, box=None, error=None,
-                 prepare=None, after=None):
+                 prepare=None, after=None, steps=7):
         self.argv = argv            # arguments after the program's name
         self.code = code            # the exit status
         self.key = key              # what goes to standard input
         self.scenario = scenario    # under sim/scenarios
         self.change = change        # changes the scenario's content
         self.box = box              # the final box's second line; None: no restart runs at all
+        self.steps = steps          # 7, or 0 when the restart ends before its first command
         self.error = error          # on standard error when nothing runs
         self.prepare = prepare      # changes the program folder before the run
         self.after = after          # further checks: after(sim, program, result)
@@ -187,6 +189,13 @@ ROWS = {
     # 5: NetworkManager refused
     'network_manager_refused': Row(['--restart', OFFICE, '--key-stdin'], 5, key=TYPED_KEY,
                                    prepare=refusing_netsh, box=''),
+    # NetworkManager's permissions, asked before anything runs, say no to switching the
+    # radio (a user without an active local session): the window's refusal box, no step.
+    'restart_not_allowed': Row(['--restart', OFFICE, '--key-stdin'], 5, key=TYPED_KEY,
+                               change=lambda c: c.update(permissions={'enable-disable-wifi': 'no',
+                                                                      'network-control': 'auth',
+                                                                      'settings.modify.system': 'auth'}),
+                               box=NOT_ALLOWED, steps=0),
     # 2: bad input, nothing done
     'ssid_over_32_bytes': Row(['--restart', 'S' * 33], 2, error='The SSID is 33 bytes long'),
     'ssid_hex_not_bytes': Row(['--ssid-hex', '410'], 2, error='two hexadecimal digits per byte'),
@@ -242,6 +251,19 @@ def run_row(case, name):
         else:
             check(f'[ERROR]: The restart from the command line was not started: ' in result.log,
                   f'the log does not say why nothing ran:\n{result.log[-800:]}')
+    elif row.steps == 0:
+        # Turned away by the permissions: the box's lines and nothing else, as from the window.
+        check(step_lines(result.out) == [], f'a step ran:\n{result}')
+        check(RUNNER_ENTRY not in result.log, f'a command ran:\n{result.log[-1500:]}')
+        lines = result.out.splitlines()
+        check(lines[:1] == [row.box] and lines[-1].startswith('（NetworkManager: '),
+              f'standard output is not the refusal box:\n{result}')
+        check('[INFO]: NetworkManager permissions: network-control=auth, enable-disable-wifi=no, '
+              'settings.modify.system=auth\n' in result.log and
+              '[ERROR]: The restart is not allowed for this user' in result.log,
+              f'the log does not show the permissions and the refusal:\n{result.log[-1500:]}')
+        check(comparable(sim.state()) == comparable(before), 'NetworkManager was changed')
+        check(store_rows(program) == 0, 'something was saved in the password store')
     else:
         steps = step_lines(result.out)
         check(len(steps) == 7 and all(line.startswith(f'Step {n}/7: ') for n, line in enumerate(steps, 1)),

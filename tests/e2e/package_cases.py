@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 '''The Debian package as a user's machine meets it: built with cpack from the build
-tree, checked by the distribution's validators, installed with apt-get, started from
-/usr/bin/tolvane as an ordinary user over the simulated Wi-Fi environment (a whole
-restart runs there, through the packaged cmd, netsh, powershell and store library),
-and purged.
+tree, checked by the distribution's validators (the manual page by man and lintian),
+installed with apt-get, asked for its help and version as an ordinary user with no
+display, started from /usr/bin/tolvane as that user over the simulated Wi-Fi
+environment (a whole restart runs there, through the packaged cmd, netsh, powershell
+and store library), and purged.
 
     package_cases.py CASE BIN_DIR SOURCE_DIR OUTPUT_DIR
 
@@ -90,6 +91,7 @@ def check_contents(case, deb):
     for size in ('48x48', '256x256'):
         check(os.path.isfile(os.path.join(tree, f'usr/share/icons/hicolor/{size}/apps/tolvane.png')),
               f'the {size} icon is not packaged')
+    check_manual_page(case, tree, run(['dpkg-deb', '-f', deb, 'Version']).stdout.strip())
     desktop = os.path.join(tree, 'usr/share/applications/tolvane.desktop')
     metainfo = os.path.join(tree, f'usr/share/metainfo/{APPSTREAM_ID}.metainfo.xml')
     run(['desktop-file-validate', desktop])
@@ -108,11 +110,56 @@ def check_contents(case, deb):
         check(re.search(rf'(^|[ ,]){re.escape(needed)}([ ,(]|$)', depends.strip()),
               f'Depends lacks {needed}: {depends.strip()}')
 
-    # Errors fail; warnings and notes are printed for whoever reads the output.
-    result = run(['lintian', '--fail-on', 'error', '--no-tag-display-limit', deb], 'lintian')
+    # Errors fail; warnings and notes are printed for whoever reads the output. Any tag
+    # on the manual page, notes included, fails as well: the page is ours alone to fix.
+    result = run(['lintian', '--fail-on', 'error', '--no-tag-display-limit', '--display-level', '>=info', deb],
+                 'lintian')
     if result.stdout.strip():
         print(result.stdout, end='')
+    manual_tags = [line for line in result.stdout.splitlines() if MANUAL_TAG.search(line)]
+    check(not manual_tags, 'lintian has tags on the manual page:\n' + '\n'.join(manual_tags))
     case.step('contents, desktop entry, AppStream metadata and lintian pass')
+
+
+# A lintian tag about a manual page: a missing one for a program on PATH, or groff's
+# complaints about ours.
+MANUAL_TAG = re.compile(r'man(ual)?-?page|usr/share/man/|groff')
+
+
+def check_manual_page(case, tree, version):
+    '''tolvane.1 is packaged, carries the package's version and shows the command
+    line's options and exit statuses without a warning from man or groff (read as
+    lintian reads it).'''
+    page = os.path.join(tree, 'usr/share/man/man1/tolvane.1.gz')
+    check(os.path.isfile(page), 'the manual page tolvane.1 is not packaged')
+    env = dict(os.environ, LC_ALL='C.UTF-8', MANWIDTH='80', MANPAGER='cat')
+    shown = run(['man', '--warnings', '-E', 'UTF-8', '-l', '-Tutf8', '-Z', page], 'man -l (as lintian)', env=env)
+    check(shown.stderr == '', f'man warns about tolvane.1:\n{shown.stderr}')
+    text = run(['man', '-l', page], 'man -l', env=env).stdout
+    upstream = version.split('-')[0]
+    check(f'Tolvane {upstream}' in text, f'the manual page does not carry version {upstream}')
+    for needed in ('--restart SSID', '--ssid-hex HEX', '--key-stdin', '--help', '--version', 'EXIT STATUS'):
+        check(needed in text, f'the manual page does not show {needed!r}')
+    case.step('tolvane.1 packaged; man shows it without a warning')
+
+
+def answers_without_display(case, user, launcher='/usr/bin/tolvane'):
+    '''The installed launcher, started as the user with nothing but the account's own
+    environment (no display, no bus named): --help and --version answer and end with 0,
+    an unknown option with one line, the usage line and 2.'''
+    def answer(flag):
+        result = subprocess.run(user.argv([launcher, flag]), stdin=subprocess.DEVNULL, capture_output=True,
+                                text=True, timeout=60)
+        return result.returncode, result.stdout, result.stderr
+    for flag, code, first in (('--help', 0, 'Usage: tolvane '), ('--version', 0, 'tolvane ')):
+        got, out, err = answer(flag)
+        check(got == code and out.startswith(first) and err == '',
+              f'{launcher} {flag} as {USER}: exit {got}\n{out}{err}')
+    got, out, err = answer('--no-such-option')
+    lines = err.splitlines()
+    check(got == 2 and out == '' and len(lines) == 2 and 'no-such-option' in lines[0] and
+          lines[1].startswith('Usage: tolvane '), f'{launcher} --no-such-option as {USER}: exit {got}\n{out}{err}')
+    case.step(f'{launcher} --help, --version and a mistake answer as {USER} without a display')
 
 
 class User:
@@ -235,6 +282,8 @@ def install_run_remove(case):
         check(installed(), 'dpkg does not list tolvane as installed')
         files = [line for line in run(['dpkg-query', '-L', PACKAGE]).stdout.splitlines() if line.strip()]
         case.step(f'installed {len(files)} paths')
+        check('/usr/share/man/man1/tolvane.1.gz' in files, 'dpkg does not list the manual page')
+        answers_without_display(case, user)
 
         sim = case.sim('default.json')
         # Installed under /usr, where the user may not write, the log goes to the user's
