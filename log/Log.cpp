@@ -20,16 +20,34 @@ struct Message {
     char text[kMessageBuffer] = {};
 };
 
+// The first length bytes of text, less a character the limit cut in two: the
+// outside texts in a message are escaped into valid UTF-8, and a cut must not leave
+// the first bytes of a Japanese character (or any other) alone in the log.
+size_t WholeCharacters(const char* text, size_t length) {
+    for (size_t back = 1; back <= 4 && back <= length; ++back) {
+        const auto byte = static_cast<unsigned char>(text[length - back]);
+        if ((byte & 0xC0) == 0x80)
+            continue; // a continuation byte: the character starts further back
+        const size_t bytes = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        return bytes > back ? length - back : length;
+    }
+    return length;
+}
+
 Message Format(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
 Message Format(const char* format, va_list args) {
     Message message;
     const int length = std::vsnprintf(message.text, sizeof message.text, format, args);
+    if (length < static_cast<int>(sizeof message.text))
+        return message;
     // A message cut at its limit keeps the line end its format ends with, so that an
     // overlong text (a name the bus made up) cannot draw the next entry onto its line.
     const size_t formatLength = std::strlen(format);
-    if (length >= static_cast<int>(sizeof message.text) && formatLength > 0 &&
-        format[formatLength - 1] == '\n')
-        message.text[sizeof message.text - 2] = '\n';
+    const bool lineEnd = formatLength > 0 && format[formatLength - 1] == '\n';
+    size_t kept = WholeCharacters(message.text, sizeof message.text - (lineEnd ? 2 : 1));
+    if (lineEnd)
+        message.text[kept++] = '\n';
+    message.text[kept] = '\0';
     return message;
 }
 
@@ -68,9 +86,9 @@ void LogError(const char* format, ...) {
     composed.append(std::to_string(code)).append("]:").append(systemText).append(" :").append(message.text);
     if (composed.size() > kErrorTextBuffer - 1) {
         const bool lineEnd = composed.back() == '\n';
-        composed.resize(kErrorTextBuffer - 1);
+        composed.resize(WholeCharacters(composed.data(), kErrorTextBuffer - (lineEnd ? 2 : 1)));
         if (lineEnd)
-            composed.back() = '\n';
+            composed += '\n';
     }
     CLogFile::Instance().Error(composed);
     SendToDebugOutput(composed.c_str());

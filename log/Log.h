@@ -6,10 +6,10 @@
 
 // The printf-style front-ends of the log. Each writes one entry and then sends the
 // same text to standard error, which stands in for a debugger's output. A message is
-// cut at 2047 characters. A text that comes from outside (NetworkManager, a scan, the
-// user) is passed through EscapeText (base/EscapeText.h) before it is handed in, so
-// that it can neither end the entry early (a zero byte through %s) nor split or forge
-// one.
+// cut at 2047 bytes, never within a UTF-8 character, and keeps its line end. A text
+// that comes from outside (NetworkManager, a scan, the user) is passed through
+// EscapeText (base/EscapeText.h) before it is handed in, so that it can neither end
+// the entry early (a zero byte through %s) nor split or forge one.
 void LogInfo(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Prefixes the message with errno, read before anything else, and its strerror text:
 // "[code]:system text :message".

@@ -47,12 +47,14 @@ public:
         return process.exitStatus() == QProcess::CrashExit ? -1 : process.exitCode();
     }
 
-    QString Log() const {
+    QByteArray Bytes() const {
         QFile file(m_dir.filePath("wifiLogFile.log"));
         if (!file.open(QIODevice::ReadOnly))
-            return QString();
-        return QString::fromUtf8(file.readAll());
+            return QByteArray();
+        return file.readAll();
     }
+
+    QString Log() const { return QString::fromUtf8(Bytes()); }
 
     QString Folder() const { return m_dir.path(); }
 
@@ -60,6 +62,10 @@ private:
     QTemporaryDir m_dir;
     QString m_program;
 };
+
+bool IsUtf8(const QByteArray& bytes) {
+    return QString::fromUtf8(bytes).toUtf8() == bytes;
+}
 
 // Replaces each leading timestamp by "T  " after checking its form.
 QString Unstamped(const QString& log) {
@@ -97,15 +103,30 @@ TEST(LogFile, EntriesAreWrittenByteForByte) {
     }
 }
 
+// A message is cut at 2047 bytes and an error's text at 1023, each short of a
+// character the limit would cut in two: Japanese takes three bytes a character.
 TEST(LogFile, LongMessagesAreCutAtTheirLimits) {
-    LogProbe probe;
-    ASSERT_EQ(probe.Run({"long", "long-error"}), 0);
-    const QStringList entries = Unstamped(probe.Log()).split("T  ", Qt::SkipEmptyParts);
-    ASSERT_EQ(entries.size(), 3);
-    EXPECT_EQ(entries[1], "[INFO]: " + QString(2047, 'x'));
-    const QString errorText = entries[2].mid(QString("[ERROR]: ").size());
-    EXPECT_EQ(errorText.size(), 1023);
-    EXPECT_TRUE(errorText.startsWith("[0]:Success :yyy"));
+    const QChar japanese(0x3042);
+    const struct {
+        QStringList actions;
+        QString info;
+        QString error;
+    } cases[] = {
+        {{"long", "long-error"}, QString(2047, 'x'), "[0]:Success :" + QString(1023 - 13, 'y')},
+        {{"long-japanese"},
+         QString(2047 / 3, japanese),
+         "[0]:Success :" + QString((1023 - 13) / 3, japanese)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.actions.join(' ').toStdString());
+        LogProbe probe;
+        ASSERT_EQ(probe.Run(c.actions), 0);
+        EXPECT_TRUE(IsUtf8(probe.Bytes()));
+        const QStringList entries = Unstamped(probe.Log()).split("T  ", Qt::SkipEmptyParts);
+        ASSERT_EQ(entries.size(), 3);
+        EXPECT_EQ(entries[1], "[INFO]: " + c.info);
+        EXPECT_EQ(entries[2], "[ERROR]: " + c.error);
+    }
 }
 
 TEST(LogFile, TwoRunsLeaveTwoBannersEachFirstOfItsRun) {
@@ -403,17 +424,32 @@ TEST(LogFile, AFloodOfOneEntryIsLoggedOnceWithItsCount) {
     }
 }
 
-// A message cut at its limit keeps its line end, so the next entry starts a line.
+// A message cut at its limit keeps its line end, so the next entry starts a line,
+// and is never cut within a character: the name here is ASCII, or Japanese at three
+// bytes a character.
 TEST(LogFile, AnOverlongMessageIsCutAndKeepsItsLineEnd) {
-    LogProbe probe;
-    ASSERT_EQ(probe.Run({"long-line", "info"}), 0);
-    const QStringList lines = Unstamped(probe.Log()).split('\n');
-    ASSERT_EQ(lines.size(), 6) << probe.Log().left(300).toStdString();
-    EXPECT_EQ(lines[1], "T  [INFO]: Connecting " + QString(2047 - 12, 'z'));
-    EXPECT_EQ(lines[2], "T  [ERROR]: [0]:Success :Connecting " + QString(1023 - 25, 'z'));
-    EXPECT_EQ(lines[3], "T  [ERROR]: Connecting " + QString(2047 - 12, 'z'));
-    EXPECT_EQ(lines[4], "T  [INFO]: plain 42");
-    EXPECT_EQ(lines[5], "");
+    const QChar japanese(0x3042);
+    const struct {
+        const char* action;
+        QString message; // what is left of the name in a message
+        QString error;   // and in an error's text
+    } cases[] = {
+        {"long-line", QString(2047 - 12, 'z'), QString(1023 - 25, 'z')},
+        {"long-japanese-line", QString((2047 - 12) / 3, japanese), QString((1023 - 25) / 3, japanese)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        LogProbe probe;
+        ASSERT_EQ(probe.Run({c.action, "info"}), 0);
+        EXPECT_TRUE(IsUtf8(probe.Bytes()));
+        const QStringList lines = Unstamped(probe.Log()).split('\n');
+        ASSERT_EQ(lines.size(), 6) << probe.Log().left(300).toStdString();
+        EXPECT_EQ(lines[1], "T  [INFO]: Connecting " + c.message);
+        EXPECT_EQ(lines[2], "T  [ERROR]: [0]:Success :Connecting " + c.error);
+        EXPECT_EQ(lines[3], "T  [ERROR]: Connecting " + c.message);
+        EXPECT_EQ(lines[4], "T  [INFO]: plain 42");
+        EXPECT_EQ(lines[5], "");
+    }
 }
 
 // A program folder the user cannot write (an installation for all users): the log

@@ -40,6 +40,14 @@ int main(int argc, char** argv) {
             const std::string text(5000, 'y');
             errno = 0;
             LogError("%s", text.c_str());
+        } else if (action == "long-japanese") {
+            // Three bytes a character: the limits fall within one.
+            std::string text;
+            for (int n = 0; n < 1700; ++n)
+                text += "\xe3\x81\x82";
+            LogInfo("%s", text.c_str());
+            errno = 0;
+            LogError("%s", text.c_str());
         } else if (action == "threads") {
             // Three writers at once through the log's own entry points, the probe
             // taking no lock of its own: one composes in the shared stream as the
@@ -90,9 +98,15 @@ int main(int argc, char** argv) {
         } else if (action == "alternating") {
             for (int n = 0; n < 20; ++n)
                 LogInfo(n % 2 == 0 ? "tick\n" : "tock\n");
-        } else if (action == "long-line") {
-            // A name the bus made up, longer than a message may be.
-            const std::string text(5000, 'z');
+        } else if (action == "long-line" || action == "long-japanese-line") {
+            // A name the bus made up, longer than a message may be; Japanese, three
+            // bytes a character, where the limits fall within one.
+            std::string text(5000, 'z');
+            if (action == "long-japanese-line") {
+                text.clear();
+                for (int n = 0; n < 1700; ++n)
+                    text += "\xe3\x81\x82";
+            }
             LogInfo("Connecting %s again\n", text.c_str());
             errno = 0;
             LogError("Connecting %s again\n", text.c_str());
