@@ -48,7 +48,8 @@ TEST(EscapeText, PrintableUtf8StaysAndEveryOtherByteIsEscaped) {
 
 // Whatever comes in, what goes out is one line of valid UTF-8 without a zero byte,
 // and different inputs never give the same text: every byte value, alone and
-// between letters, and every pair of a backslash with another byte.
+// between letters, every pair of a backslash with another byte, and the four
+// characters that spell the byte's escape ("\xE9" typed against the byte E9).
 TEST(EscapeText, EveryByteGivesOneValidLineAndNoTwoInputsReadAlike) {
     std::map<std::string, std::string> seen;
     auto check = [&](const std::string& bytes) {
@@ -65,6 +66,7 @@ TEST(EscapeText, EveryByteGivesOneValidLineAndNoTwoInputsReadAlike) {
         check("\\" + byte);
         check(byte + "\\");
         check("\\x" + byte);
+        check(QString::asprintf("\\x%02X", b).toStdString());
     }
 }
 
