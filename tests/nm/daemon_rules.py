@@ -12,6 +12,7 @@ simulation can be checked against what it stands in for.
 '''
 
 import argparse
+import json
 import os
 import sys
 import time
@@ -342,6 +343,38 @@ class SimulatedWifiLink(Link):
         return {SECURITY: {'psk': 'rules-key-1'}}
 
 
+class LabWifiLink(Link):
+    """A real Wi-Fi device with real networks in reach (the realwifi label's guest):
+    --networks names, for the rows' connections A, B and C, a network each with the key
+    it takes; C is brought up once with its key and then given a wrong one."""
+
+    def __init__(self, bus, settings, device, networks):
+        super().__init__(bus, settings, device)
+        self.networks = networks
+
+    def connection(self, name, priority=0):
+        network = self.networks[name]
+        settings = {
+            'connection': {'id': f'Rules {name}', 'type': '802-11-wireless', 'autoconnect': dbus.Boolean(False),
+                           'autoconnect-priority': dbus.Int32(priority)},
+            '802-11-wireless': {'ssid': dbus.ByteArray(bytes.fromhex(network['ssid_hex'])),
+                                'mode': 'infrastructure'},
+        }
+        if network.get('psk'):
+            settings[SECURITY] = {'key-mgmt': 'wpa-psk', 'psk': network['psk']}
+            settings['802-11-wireless']['security'] = SECURITY
+        return self.add(settings)
+
+    def refused_connection(self, name, priority=0):
+        path = self.connection(name, priority)
+        self.bring_up(path)
+        self.update(path, {SECURITY: {'psk': 'wrong-key-22'}})
+        return path
+
+    def secrets(self):
+        return {SECURITY: {'psk': self.networks['C']['psk']}}
+
+
 class WiredLink(Link):
     """A software Ethernet device of the real daemon's: connections bound to it with
     addresses of their own, and one with 802.1X but no password, which no secret
@@ -467,7 +500,11 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument('--bus')
     parser.add_argument('--device', help='with --bus: the interface of a device the daemon manages that the '
-                                         'autoconnect rows may connect and disconnect (a veth end)')
+                                         'autoconnect rows may connect and disconnect (a veth end, or with '
+                                         '--networks a Wi-Fi device)')
+    parser.add_argument('--networks', help='with --device of a Wi-Fi device: a JSON file naming for A, B and C a '
+                                           'network in reach, {"ssid_hex": ..., "psk": ...} (no psk: open); C '
+                                           'secured')
     parser.add_argument('--sim-wifi', default=os.path.join(os.path.dirname(__file__), '../../scripts/sim-wifi'))
     options = parser.parse_args()
     DBusGMainLoop(set_as_default=True)
@@ -477,6 +514,10 @@ def main():
         manager = dbus.Interface(bus.get_object(NM, MANAGER_PATH), NM)
         if not options.bus:
             link = SimulatedWifiLink(bus, settings, device_by_interface(bus, manager, 'wlan0'))
+        elif options.device and options.networks:
+            with open(options.networks, encoding='utf-8') as networks:
+                link = LabWifiLink(bus, settings, device_by_interface(bus, manager, options.device),
+                                   json.load(networks))
         elif options.device:
             link = WiredLink(bus, settings, device_by_interface(bus, manager, options.device))
         else:

@@ -323,21 +323,40 @@ def daemon_bus(bus_option, sim_wifi, scenario=None):
             sim.wait()
 
 
+def on_air(row, air):
+    '''The row with its SSID taken for the real network `air` maps it to, or None when
+    the row needs networks that are not there (or, connecting, their keys).'''
+    if row.get('needs') != 'air' or row['ssid'] not in air or row.get('connect') or row['saved']:
+        return None
+    real = air[row['ssid']]
+    # A connection netsh makes is named after its SSID.
+    after = {(real if conn_id == row['ssid'] else conn_id): (
+        {key: (real if key == '802-11-wireless.ssid' else value) for key, value in expected.items()}
+        if expected is not None else None) for conn_id, expected in row['after'].items()}
+    return dict(row, name=f'{row["name"]} (as {real})', ssid=real, after=after)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument('--netsh', required=True)
     parser.add_argument('--bus', help='a bus with a real NetworkManager; default: start the simulation')
     parser.add_argument('--sim-wifi', default=os.path.join(os.path.dirname(__file__), '../../scripts/sim-wifi'))
     parser.add_argument('--only', help='run the rows whose name contains this')
+    parser.add_argument('--air', action='append', default=[], metavar='NAME=SSID',
+                        help="with --bus: the real network in reach that stands for the table's NAME")
     options = parser.parse_args()
+    air = dict(pair.split('=', 1) for pair in options.air)
     with daemon_bus(options.bus, options.sim_wifi) as address:
         bus = dbus.bus.BusConnection(address)
         failed = 0
         for row in ROWS + key_rows():
             if options.only and options.only not in row['name']:
                 continue
-            # A real daemon here has no Wi-Fi in reach and no other user's connection.
-            if options.bus and row.get('needs'):
+            # A real daemon here has no other user's connection, and Wi-Fi in reach only
+            # where --air says which networks stand for the table's.
+            if options.bus and on_air(row, air):
+                row = on_air(row, air)
+            elif options.bus and row.get('needs'):
                 print(f'skip {row["name"]} (needs {NEEDS[row["needs"]]})')
                 continue
             failures = run_row(bus, options.netsh, address, row)

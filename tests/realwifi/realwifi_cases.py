@@ -11,7 +11,7 @@ itself say afterwards is checked.
 "start" boots the guest for all the cases (in the background, STATE_FILE telling
 where it is) and "stop" stops it: one boot serves every case. Where the guest cannot
 run (no qemu, no mmdebstrap, not root) "start" says why and every case is skipped
-(exit 77). Each case leaves its timings in OUTPUT_DIR/timings.json.
+(exit 77). Each case adds its timings to OUTPUT_DIR/timings.jsonl, a line per restart.
 '''
 
 import importlib.machinery
@@ -23,18 +23,21 @@ import shutil
 import subprocess
 import sys
 import time
+import types
 
 import dbus
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), 'e2e'))
+sys.path.insert(0, os.path.join(os.path.dirname(HERE), 'app'))
 
 from harness import CONFIRM_OK, DONE_CAPTION, PASSWORD_FIELD, PICKER_TEXT, check, run_cases, wait_for  # noqa: E402
 from e2e_cases import (check_no_key_anywhere, close_message_box, close_window,  # noqa: E402
                        open_picker_by_keyboard, choose_row_by_keyboard, password_bullets, press_restart, start,
                        type_password)
 from startup_cases import ATTEMPTED, clipboard_text, icon_colours  # noqa: E402
+import cli_cases  # noqa: E402
 
 SKIP = 77
 NM = 'org.freedesktop.NetworkManager'
@@ -261,11 +264,7 @@ def check_back_online(lab, program, ssid, connectivity='full'):
     interface = lab.interface()
     log = program.this_run_log()
     line = f'[INFO]: After the restart: {interface} is connected to SSID['
-    check(f'{line}{escaped(ssid)}]\n' in log or (escaped(ssid) != ssid.decode('utf-8', 'replace') and line in log),
-          f'the log does not say the network came back:\n{log[-1500:]}')
-    if f'{line}{escaped(ssid)}]\n' not in log:
-        # Known fault of the result line, left to its owner: it writes the SSID's raw bytes.
-        print(f'NOTE: the result line does not escape the SSID {escaped(ssid)}', flush=True)
+    check(f'{line}{escaped(ssid)}]\n' in log, f'the log does not say the network came back:\n{log[-1500:]}')
     check(f'[INFO]: Internet connectivity: {connectivity}\n' in log, f'the log lacks the connectivity:\n{log[-800:]}')
     check(lab.active_ssid() == ssid, f'the guest is on {lab.active_ssid()!r}, not {ssid!r}')
     if connectivity == 'full':
@@ -305,15 +304,14 @@ def with_lab(function):
         try:
             function(case, lab, timings)
         finally:
-            path = os.path.join(os.path.dirname(case.output_dir), 'timings.json')
-            recorded = {}
-            if os.path.isfile(path):
-                with open(path, encoding='utf-8') as source:
-                    recorded = json.load(source)
-            recorded[case.name] = timings
+            # One line per restart, kept across runs: bench/realwifi_timings.py reads them.
+            path = os.path.join(os.path.dirname(case.output_dir), 'timings.jsonl')
             os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, 'w', encoding='utf-8') as target:
-                json.dump(recorded, target, indent=1, sort_keys=True)
+            when = time.strftime('%Y-%m-%dT%H:%M:%S%z')
+            with open(path, 'a', encoding='utf-8') as target:
+                for label, figures in timings.items():
+                    target.write(json.dumps(dict(figures, case=case.name, restart=label, date=when),
+                                            sort_keys=True) + '\n')
     return case_function
 
 
@@ -430,16 +428,75 @@ def restart_onto_other_networks(case, lab, timings):
     close_window(case, program)
 
 
+@with_lab
+def command_line_restart(case, lab, timings):
+    '''From a terminal, as a support person or a script: `tolvane --restart` with a
+    wrong key on standard input leaves the network away and exits 1; with the right
+    one it brings the network back with the internet and exits 0.'''
+    home = lab.network('home')
+    ssid = lab.ssid('home')
+    path = lab.connect(home['ssid'], ssid, {'key-mgmt': 'wpa-psk', 'psk': home['key']})
+    program = case.program()
+    program.desktop = cli_cases.NoDesktop()  # no window, no display
+    guest = types.SimpleNamespace(address=lab.address)
+    wrong = 'not-the-home-key'
+    for label, key, code, line in (
+            ('command line, wrong key', wrong, 1, f'「{home["ssid"]}」に接続できませんでした。'),
+            ('command line, right key', home['key'], 0, f'「{home["ssid"]}」に接続しました。')):
+        started = time.monotonic()
+        result = cli_cases.finish(program, cli_cases.launch(program, guest, ['--restart', home['ssid'],
+                                                                              '--key-stdin'], key + '\n'),
+                                  RESTART_TIMEOUT)
+        timings[label] = {'restart_to_exit_s': round(time.monotonic() - started, 1)}
+        case.step(f'{label}: exit {result.code} after {timings[label]["restart_to_exit_s"]} s:\n{result.out}')
+        check(result.code == code, f'exit status {result.code}, not {code}:\n{result}')
+        steps = cli_cases.step_lines(result.out)
+        check(len(steps) == 7, f'not seven step lines:\n{result.out}')
+        check(result.out.splitlines()[-2:] == [ATTEMPTED, line], f'the result lines are not {line!r}:\n{result.out}')
+        check(lab.psk(path) == key, 'the connection does not hold the key given on standard input')
+        if code == 0:
+            check_back_online(lab, program, ssid)
+        else:
+            check(lab.active_ssid() is None, f'the guest is connected to {lab.active_ssid()!r} with a wrong key')
+    check_no_key_anywhere(program, wrong, home['key'])
+
+
 def daemon_rules(case):
-    '''The rules the simulation copies from the daemon, against the guest's daemon.'''
+    '''The rules the simulation copies from the daemon, against the guest's daemon, the
+    autoconnect rows on its Wi-Fi device with the lab's networks.'''
     lab = Lab(case)
     lab.reset()
+    networks = {}
+    for row, name in (('A', 'home'), ('B', 'cafe'), ('C', 'bytes')):
+        network = lab.network(name)
+        networks[row] = {'ssid_hex': lab.ssid(name).hex(), 'psk': network.get('key')}
+    path = os.path.join(case.workdir, 'networks.json')
+    with open(path, 'w', encoding='utf-8') as target:
+        json.dump(networks, target)
     rules = os.path.join(case.source_dir, 'tests', 'nm', 'daemon_rules.py')
-    result = subprocess.run(['/usr/bin/python3', rules, '--bus', lab.address], capture_output=True, text=True,
-                            timeout=600)
+    result = subprocess.run(['/usr/bin/python3', rules, '--bus', lab.address, '--device', lab.interface(),
+                             '--networks', path], capture_output=True, text=True, timeout=600)
     print(result.stdout, end='', flush=True)
     check(result.returncode == 0, f'the guest\'s daemon answers otherwise than the simulation:\n'
                                   f'{result.stdout}{result.stderr}')
+    check('skip autoconnect rows' not in result.stdout, 'the autoconnect rows did not run')
+
+
+def netsh_table(case):
+    '''netsh's key step against the guest's daemon, its rows for new networks on the
+    lab's networks in reach (SAE, WPA2-PSK and open).'''
+    lab = Lab(case)
+    lab.reset()
+    table = os.path.join(case.source_dir, 'tests', 'nm', 'netsh_table.py')
+    air = {'SaeOnly': 'sae', 'Mixed': 'home', 'OpenAir': 'cafe'}
+    argv = ['/usr/bin/python3', table, '--netsh', os.path.join(case.bin_dir, 'netsh'), '--bus', lab.address]
+    for stands_for, name in air.items():
+        argv += ['--air', f'{stands_for}={lab.network(name)["ssid"]}']
+    result = subprocess.run(argv, capture_output=True, text=True, timeout=600)
+    print(result.stdout, end='', flush=True)
+    check(result.returncode == 0, f'netsh and the guest\'s daemon disagree with the table:\n'
+                                  f'{result.stdout}{result.stderr}')
+    check(result.stdout.count('(as Tolvane-') == 4, 'the rows for networks in reach did not all run')
 
 
 # ----- the guest for all cases
@@ -498,7 +555,9 @@ CASES = {
     'restart_wrong_key': restart_wrong_key,
     'key_change': key_change,
     'restart_onto_other_networks': restart_onto_other_networks,
+    'command_line_restart': command_line_restart,
     'daemon_rules': daemon_rules,
+    'netsh_table': netsh_table,
 }
 
 if __name__ == '__main__':
