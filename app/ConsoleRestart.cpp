@@ -170,13 +170,14 @@ void CConsoleRestartView::ShowWarning(const std::string& text, const std::string
 }
 
 void CConsoleRestartView::PrintBox(const std::string& text) {
-    // The box's lines without its blank one.
+    // The box's lines without its blank one. Its one text from outside, the SSID, is
+    // escaped in it already; escaping again would double its backslashes.
     std::string_view rest = text;
     while (!rest.empty()) {
         const std::size_t end = rest.find('\n');
         const std::string_view line = rest.substr(0, end);
         if (!line.empty())
-            std::fprintf(m_out, "%s\n", Printable(line).c_str());
+            std::fprintf(m_out, "%.*s\n", static_cast<int>(line.size()), line.data());
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
     }
     std::fflush(m_out);

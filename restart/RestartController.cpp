@@ -175,7 +175,8 @@ CRestartController::Outcome CRestartController::CheckConnectionWithin(const std:
         }
     }
 
-    const std::string quoted = "「" + ssid + "」";
+    // Shown as the picker shows it: an SSID that is not UTF-8 must not read as another.
+    const std::string quoted = "「" + EscapeText(ssid) + "」";
     if (!(link && link->onChosenNetwork)) {
         const std::string interfaceName = link ? link->interfaceName : kFallbackInterface;
         LogErrorEntry("After the restart: %s is not connected to SSID[%s] (state %u)\n",

@@ -407,15 +407,18 @@ def restart_onto_other_networks(case, lab, timings):
         case.step(f'restart onto {escaped(ssid)}')
         text, colours = restart_onto(case, lab, program, ssid, network.get('key', ''), timings, label)
         shown = escaped(ssid)
-        named = f'「{shown}」' if 'ssid' in network else ''
+        named = f'「{shown}」'  # as the picker shows it
         log = program.this_run_log()
-        if name == 'sae' and re.search(r'is not connected to SSID\[Tolvane-SAE\] \(state ([4-9]\d)\)\n$', log):
-            # SAE's key exchange is slow in an emulated guest on a busy machine: the device
-            # may still be on its way when the result check's wait ends. It must get there
-            # with the typed key; the timing is the note.
-            print(f'NOTE: WPA3-SAE was still activating when the result check ended: {timings[label]}', flush=True)
-            wait_for(lambda: lab.active_ssid() == ssid, 120, 'the guest connected to the SAE network', 0.5)
-            check(lab.internet_reachable(), 'the lab\'s internet does not answer through the SAE network')
+        if re.search(rf'is not connected to SSID\[{re.escape(shown)}\] \(state [4-9]\d\)\n$', log):
+            # A change of network takes the emulated guest on a busy machine longer than on
+            # a real radio (SAE's key exchange, DHCP): the device may still be on its way
+            # (states 40 to 90) when the result check's waits end, and the box then says so
+            # honestly. It must get there with the typed key; the timing is the note.
+            print(f'NOTE: {shown} was still activating when the result check ended: {timings[label]}', flush=True)
+            check_box(text, colours, named + 'に接続できませんでした。', warning=True)
+            wait_for(lambda: lab.active_ssid() == ssid, 120, f'the guest connected to {shown}', 0.5)
+            if not network.get('portal'):
+                check(lab.internet_reachable(), f'the lab\'s internet does not answer through {shown}')
             continue
         if network.get('portal'):
             check_box(text, colours, named + 'に接続しましたが、インターネットに接続できません。', warning=False)

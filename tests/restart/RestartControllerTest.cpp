@@ -360,7 +360,7 @@ TEST_F(RestartControllerTest, TheResultCheckLogsAndReportsHowTheNetworkCameBack)
 // The SSID is the user's or the air's bytes, the interface name the bus's: both reach
 // the result check's entries escaped, so none of them splits an entry, forges one,
 // cuts the name short at a zero byte or leaves the log's UTF-8.
-TEST_F(RestartControllerTest, HostileSsidsAndInterfaceNamesAreLoggedEscaped) {
+TEST_F(RestartControllerTest, HostileSsidsAndInterfaceNamesAreLoggedAndShownEscaped) {
     using namespace std::string_literals;
     const struct {
         const char* name;
@@ -387,14 +387,17 @@ TEST_F(RestartControllerTest, HostileSsidsAndInterfaceNamesAreLoggedEscaped) {
         const struct {
             std::vector<std::optional<WifiLink>> links;
             std::string log;
+            std::string box;
         } outcomes[] = {
             {{WifiLink{interfaceName, nm::DeviceState::Activated, false},
               WifiLink{interfaceName, nm::DeviceState::Activated, true}},
              connecting + "[INFO]: After the restart: " + shownInterface + " is connected to SSID[" +
-                 shownSsid + "]\n[INFO]: Internet connectivity: full\n"},
+                 shownSsid + "]\n[INFO]: Internet connectivity: full\n",
+             "「" + shownSsid + "」に接続しました。"},
             {{WifiLink{interfaceName, nm::DeviceState::Disconnected, false}},
              connecting + "[ERROR]: After the restart: " + shownInterface + " is not connected to SSID[" +
-                 shownSsid + "] (state 30)\n"},
+                 shownSsid + "] (state 30)\n",
+             "「" + shownSsid + "」に接続できませんでした。"},
         };
         for (const auto& outcome : outcomes) {
             Recorder window;
@@ -418,6 +421,13 @@ TEST_F(RestartControllerTest, HostileSsidsAndInterfaceNamesAreLoggedEscaped) {
                 EXPECT_TRUE(line.isEmpty() || entry.match(QString::fromUtf8(line)).hasMatch())
                     << line.toStdString();
             EXPECT_EQ(CheckEntriesSince(logStart), outcome.log);
+            // The final box shows the SSID as the picker does.
+            const auto box =
+                std::find_if(window.journal.begin(), window.journal.end(), [](const std::string& line) {
+                    return line.starts_with("message ") || line.starts_with("warning ");
+                });
+            ASSERT_NE(box, window.journal.end());
+            EXPECT_NE(box->find("\n\n" + outcome.box + " | "), std::string::npos) << *box;
         }
     }
 }
