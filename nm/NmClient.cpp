@@ -606,8 +606,8 @@ std::optional<nm::Connectivity> CNmClient::CheckConnectivity() const {
 }
 
 bool CNmClient::RequestScan(const QString& devicePath, const QList<QByteArray>& ssids) const {
-    // "ssids" must arrive as "aay": QtDBus sends a QByteArrayList in a variant as "as"
-    // unless it is marshalled by hand.
+    // NetworkManager takes "ssids" only as "aay": marshalled by hand, so that it is that
+    // whatever QtDBus would make of a list of byte arrays in a variant.
     QDBusArgument names;
     names.beginArray(QMetaType::fromType<QByteArray>());
     for (const QByteArray& ssid : ssids)
