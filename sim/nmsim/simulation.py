@@ -28,7 +28,7 @@ class Simulation(Devices, Connections, Activation):
         self.scan_ssid_requests = {}  # device path -> the SSIDs its last requested scan probed for
         self.scans = {}            # device path -> GLib source ids of the scans under way
         # Right after the radio's return the daemon scans by itself this much later.
-        self.first_scan_ms = int(scenario.get('first_scan_ms', 2500))
+        self.first_scan_ms = int(scenario.get('first_scan_ms', 1000))
         self.in_air = {}           # device path -> its access points, listed or not (path None)
         self.ap_objects = 0        # access point objects made so far
         self.ap_names = set()
