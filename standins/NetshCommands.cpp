@@ -426,8 +426,8 @@ NmManagedObjects CNetshCommands::LookForNetwork(const QByteArray& ssid, NmManage
     for (const NmWifiDevice& device : before.Devices())
         if (device.state != nm::DeviceState::Unmanaged)
             devices.push_back(Device{device.path, false, std::nullopt, 0});
-    QElapsedTimer waited;
-    waited.start();
+    // The calls too: a NetworkManager slow to answer ends the wait as surely.
+    CNmClient::Bound bound(m_nm, CNmClient::Clock::now() + std::chrono::milliseconds(kNetworkWaitMs), [] {});
     while (!devices.empty()) {
         const CNmSnapshot snapshot = CNmSnapshot::FromManagedObjects(objects);
         // With the radio off no scan comes at all.
@@ -452,7 +452,7 @@ NmManagedObjects CNetshCommands::LookForNetwork(const QByteArray& ssid, NmManage
                 device.asked = m_nm.RequestScan(device.path, {ssid});
             }
         }
-        if (!looking || waited.elapsed() >= kNetworkWaitMs)
+        if (!looking || bound.Expired())
             break;
         QThread::msleep(kNetworkPollMs);
         std::optional<NmManagedObjects> now = m_nm.GetManagedObjects();
