@@ -455,6 +455,8 @@ NmManagedObjects CNetshCommands::LookForNetwork(const QByteArray& ssid, NmManage
         if (!looking || bound.Expired())
             break;
         QThread::msleep(kNetworkPollMs);
+        if (bound.Expired())
+            break;
         std::optional<NmManagedObjects> now = m_nm.GetManagedObjects();
         if (!now)
             break;
