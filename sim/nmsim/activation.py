@@ -136,7 +136,8 @@ class Activation:
         if str(device.props[DEVICE_IFACE]['ActiveConnection']) != active_path \
                 or connection_path not in self.connections:
             return
-        ap_path = self.access_point_for(device_path, connection_ssid(dbusmock.get_object(connection_path).nm_settings))
+        ssid = connection_ssid(dbusmock.get_object(connection_path).nm_settings)
+        ap_path = self.access_point_for(device_path, ssid)
         if ap_path is not None:
             self.update_props(device, WIRELESS_IFACE, {'ActiveAccessPoint': dbus.ObjectPath(ap_path)})
             active = dbusmock.get_object(active_path)
