@@ -605,6 +605,23 @@ std::optional<nm::Connectivity> CNmClient::CheckConnectivity() const {
     return nm::ConnectivityFromNumber(reply->arguments().first().toUInt());
 }
 
+bool CNmClient::RequestScan(const QString& devicePath, const QList<QByteArray>& ssids) const {
+    // NetworkManager takes "ssids" only as "aay": marshalled by hand, so that it is that
+    // whatever QtDBus would make of a list of byte arrays in a variant.
+    QDBusArgument names;
+    names.beginArray(QMetaType::fromType<QByteArray>());
+    for (const QByteArray& ssid : ssids)
+        names << ssid;
+    names.endArray();
+    const QVariantMap options{{QStringLiteral("ssids"), QVariant::fromValue(names)}};
+    return Call({devicePath,
+                 nm::kWirelessInterface,
+                 QStringLiteral("RequestScan"),
+                 {QVariant::fromValue(options)},
+                 ""})
+        .has_value();
+}
+
 void CNmClient::RequestScan(const QString& devicePath, QObject* context,
                             std::function<void(const QDBusError&)> done) {
     const Request request{devicePath,

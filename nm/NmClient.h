@@ -129,6 +129,11 @@ public:
     // answered at once without asking anyone for a password.
     std::optional<QMap<QString, QString>> GetPermissions() const;
 
+    // Asks a Wi-Fi device for a scan that also probes for each of `ssids` by name (a
+    // hidden network answers only then), and waits for NetworkManager's answer, not for
+    // the scan's end: true when it took the request. It refuses one while the device is
+    // unavailable (its radio off, or just back) with Device.NotAllowed.
+    bool RequestScan(const QString& devicePath, const QList<QByteArray>& ssids) const;
     // Asks a Wi-Fi device for a scan and returns at once. `done` is called later on the
     // calling thread, while `context` lives, with the refusal: an invalid QDBusError
     // when NetworkManager took the request.

@@ -107,6 +107,31 @@ void SetKey(NmSettings& settings, Security security, const std::string& key) {
     settings.insert(kSecurity, wirelessSecurity);
 }
 
+// Whether an access point in reach of some Wi-Fi device broadcasts the SSID.
+bool InReach(const CNmSnapshot& snapshot, const QByteArray& ssid) {
+    for (const NmWifiDevice& device : snapshot.Devices())
+        for (const QString& path : device.accessPoints)
+            if (const NmAccessPoint* ap = snapshot.AccessPoint(path); ap != nullptr && ap->ssid == ssid)
+                return true;
+    return false;
+}
+
+// A device's LastScan (when its last scan ended), none when it cannot be read.
+std::optional<qlonglong> LastScan(const NmManagedObjects& objects, const QString& devicePath) {
+    const QVariant value = objects.value(QDBusObjectPath(devicePath))
+                               .value(nm::kWirelessInterface)
+                               .value(QStringLiteral("LastScan"));
+    if (value.metaType() != QMetaType::fromType<qlonglong>())
+        return std::nullopt;
+    return value.toLongLong();
+}
+
+// How long a new connection's step waits for its network to show in a scan: the
+// daemon's own first scan after the radio's return comes a few seconds after it, a
+// scan takes a few more; the whole step must end well within the command's own limit.
+constexpr int kNetworkWaitMs = 15000;
+constexpr int kNetworkPollMs = 250;
+
 // The security a new connection takes from the access points in reach with the SSID:
 // none in reach means WPA-PSK, the usual case.
 Security SecurityInReach(const CNmSnapshot& snapshot, const QByteArray& ssid) {
@@ -384,12 +409,73 @@ CNetshCommands::Outcome CNetshCommands::UpdateKey(const QByteArray& ssidBytes, S
     return {true, "Profile " + Quoted(ssid) + " is updated successfully."};
 }
 
+NmManagedObjects CNetshCommands::LookForNetwork(const QByteArray& ssid, NmManagedObjects objects) {
+    // Each managed Wi-Fi device is asked for a scan that probes for the SSID, as soon as
+    // it is available: while its radio is off or just back it lists no network and
+    // refuses scans. Two scans ended since it took a request are enough: a scan
+    // already under way when the first was taken may not have probed for the SSID, the
+    // next one has.
+    struct Device {
+        QString path;
+        bool asked = false;
+        std::optional<qlonglong> lastScan;
+        int scansEnded = 0;
+    };
+    std::vector<Device> devices;
+    const CNmSnapshot before = CNmSnapshot::FromManagedObjects(objects);
+    for (const NmWifiDevice& device : before.Devices())
+        if (device.state != nm::DeviceState::Unmanaged)
+            devices.push_back(Device{device.path, false, std::nullopt, 0});
+    // The calls too: a NetworkManager slow to answer ends the wait as surely.
+    CNmClient::Bound bound(m_nm, CNmClient::Clock::now() + std::chrono::milliseconds(kNetworkWaitMs), [] {});
+    while (!devices.empty()) {
+        const CNmSnapshot snapshot = CNmSnapshot::FromManagedObjects(objects);
+        // With the radio off no scan comes at all.
+        if (InReach(snapshot, ssid) || !snapshot.WirelessEnabled())
+            break;
+        bool looking = false;
+        for (Device& device : devices) {
+            const std::optional<qlonglong> lastScan = LastScan(objects, device.path);
+            if (device.asked && lastScan != device.lastScan) {
+                ++device.scansEnded;
+                device.asked = false;
+            }
+            if (device.scansEnded >= 2)
+                continue;
+            looking = true;
+            const auto state =
+                std::find_if(snapshot.Devices().cbegin(), snapshot.Devices().cend(),
+                             [&device](const NmWifiDevice& d) { return d.path == device.path; });
+            if (!device.asked && state != snapshot.Devices().cend() &&
+                state->state >= nm::DeviceState::Disconnected) {
+                device.lastScan = lastScan;
+                device.asked = m_nm.RequestScan(device.path, {ssid});
+            }
+        }
+        if (!looking || bound.Expired())
+            break;
+        QThread::msleep(kNetworkPollMs);
+        if (bound.Expired())
+            break;
+        std::optional<NmManagedObjects> now = m_nm.GetManagedObjects();
+        if (!now)
+            break;
+        objects = std::move(*now);
+    }
+    return objects;
+}
+
 CNetshCommands::Outcome CNetshCommands::CreateWithKey(const QByteArray& ssidBytes, const std::string& key) {
     const QString ssid = SsidName(ssidBytes);
     const std::optional<NmManagedObjects> objects = m_nm.GetManagedObjects();
     if (!objects)
         return Failed("Reading the networks in reach failed: " + m_nm.LastReason());
-    const Security security = SecurityInReach(CNmSnapshot::FromManagedObjects(*objects), ssidBytes);
+    // Nothing in reach with the SSID may be nothing seen yet (the radio just back on) or
+    // a network that does not broadcast its name: scan for it before guessing.
+    const NmManagedObjects seen = InReach(CNmSnapshot::FromManagedObjects(*objects), ssidBytes)
+                                      ? *objects
+                                      : LookForNetwork(ssidBytes, *objects);
+    const Security security = SecurityInReach(CNmSnapshot::FromManagedObjects(seen), ssidBytes);
     if (const std::optional<QString> problem = KeyProblem(security, ssid, key))
         return Failed(*problem);
     NmSettings settings = NewWifiConnection(ssidBytes, security);

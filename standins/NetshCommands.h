@@ -30,7 +30,8 @@ public:
     // Sets the key, of the kind the connection's security takes, and automatic
     // connection on the saved Wi-Fi connection for the SSID; never changes its kind of
     // security. Without one, creates a connection secured as the access points in reach
-    // with that SSID are.
+    // with that SSID are, scanning for them first when none is listed (right after the
+    // radio's return the list is empty until a scan ends).
     Outcome SetProfileKey(const QByteArray& ssid, const std::string& key);
     // What SetProfileKey would refuse about this key for the SSID, in the words it would
     // use, changing nothing: the program's command line turns such a key away before the
@@ -64,6 +65,11 @@ private:
     // outcome when it was not given, none to go on.
     std::optional<Outcome> AskForKeyRights(const QString& ssid);
     Outcome CreateWithKey(const QByteArray& ssid, const std::string& key);
+    // NetworkManager's objects once an access point with the SSID shows, after scans that
+    // probe for it by name; or as they are when none has shown within about 15 seconds,
+    // once each device's scans are through, or with the radio off. `objects` is what was
+    // read before.
+    NmManagedObjects LookForNetwork(const QByteArray& ssid, NmManagedObjects objects);
 
     CNmClient m_nm;
 };

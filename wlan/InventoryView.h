@@ -24,4 +24,7 @@ public:
     // The modal message box with the caption "WLAN error" and an OK button, owned by
     // the window; returns when it is dismissed.
     virtual void ShowWlanErrorBox(const std::string& text) = 0;
+    // An interface the WLAN service reports not ready: its radio is switched off (or
+    // blocked), and it then lists no network at all. A view without a title ignores it.
+    virtual void NoteInterfaceNotReady() {}
 };

@@ -107,6 +107,8 @@ bool CWlanInventory::TakeWlanInventory() {
         LogComposedLine([&](std::ostream& line) {
             line << "  Interface State[" << i << "] " << InterfaceStateText(info.state);
         });
+        if (info.state == kWlanInterfaceNotReady)
+            m_window.NoteInterfaceNotReady();
 
         SurveyNetworks(client, info.interfaceGuid, m_window.GetNetworkLists().back());
     }

@@ -52,8 +52,7 @@ class Activation:
         if ap_path is None and immediate:
             raise ValueError(f'scenario: connection {settings["connection"].get("id")} is active '
                              f'but no access point in reach of its device broadcasts its SSID')
-        key_refused = ap_path in self.network_keys and offered_key(settings) != self.network_keys[ap_path]
-        if key_refused and immediate:
+        if immediate and ap_path in self.network_keys and offered_key(settings) != self.network_keys[ap_path]:
             raise ValueError(f'scenario: connection {settings["connection"].get("id")} is active '
                              f'but its key is not the one its network accepts')
         self.active_count += 1
@@ -86,12 +85,25 @@ class Activation:
         # The answer comes at once; the device then passes through its states as the
         # association, the key exchange and the address configuration take their time.
         self.set_device_state(device_path, STATE_PREPARE, REASON_NONE)
+        if ap_path is None and device_path in self.scans_under_way():
+            # Right after the radio's return the device lists nothing until its first scan
+            # ends: the daemon takes the request and waits for the network to show.
+            self.awaiting_scan[device_path] = (active_path, connection_path)
+            return dbus.ObjectPath(active_path)
+        self.associate(device_path, active_path, connection_path, ap_path, immediate)
+        return dbus.ObjectPath(active_path)
+
+    def associate(self, device_path, active_path, connection_path, ap_path, immediate=False):
+        '''The activation past its start, onto the access point `ap_path` (None: the network
+        is not in reach).'''
         if ap_path is None:
             # The daemon accepts the request, looks for the network for a while and gives
             # up: the device fails and is disconnected, the active connection ends.
             self.later(device_path, self.activation_ms, self.activation_failed, device_path, active_path,
                        REASON_SSID_NOT_FOUND)
-            return dbus.ObjectPath(active_path)
+            return
+        settings = dbusmock.get_object(connection_path).nm_settings
+        key_refused = ap_path in self.network_keys and offered_key(settings) != self.network_keys[ap_path]
         if key_refused:
             # The access point refuses the key in the handshake; the daemon asks the
             # secret agents for another, none answers, and the activation fails.
@@ -101,8 +113,8 @@ class Activation:
                        connection_path, STATE_NEED_AUTH, 0)
             self.later(device_path, self.activation_ms, self.activation_failed, device_path, active_path,
                        REASON_NO_SECRETS)
-            return dbus.ObjectPath(active_path)
-        number = self.active_count
+            return
+        number = int(active_path.rsplit('/', 1)[1])
         steps = [(STATE_CONFIG, self.activation_ms // 3), (STATE_IP_CONFIG, 2 * self.activation_ms // 3),
                  (STATE_ACTIVATED, self.activation_ms)]
         if immediate or self.activation_ms <= 0:
@@ -112,7 +124,26 @@ class Activation:
             for state, delay in steps:
                 self.later(device_path, delay, self.activation_step, device_path, active_path, connection_path,
                            state, number)
-        return dbus.ObjectPath(active_path)
+
+    def resume_after_scan(self, device_path):
+        '''A scan has ended: an activation that waited for it goes on, onto the network if
+        the scan found it, else it fails as one whose network is not in reach.'''
+        waiting = self.awaiting_scan.pop(device_path, None)
+        if waiting is None:
+            return
+        active_path, connection_path = waiting
+        device = dbusmock.get_object(device_path)
+        if str(device.props[DEVICE_IFACE]['ActiveConnection']) != active_path \
+                or connection_path not in self.connections:
+            return
+        ssid = connection_ssid(dbusmock.get_object(connection_path).nm_settings)
+        ap_path = self.access_point_for(device_path, ssid)
+        if ap_path is not None:
+            self.update_props(device, WIRELESS_IFACE, {'ActiveAccessPoint': dbus.ObjectPath(ap_path)})
+            active = dbusmock.get_object(active_path)
+            if str(active.props[ACTIVE_IFACE]['SpecificObject']) == '/':
+                self.update_props(active, ACTIVE_IFACE, {'SpecificObject': dbus.ObjectPath(ap_path)})
+        self.associate(device_path, active_path, connection_path, ap_path)
 
     def later(self, device_path, delay_ms, function, *arguments):
         '''A timed change on a device, dropped when the device's state is changed otherwise.'''
@@ -189,6 +220,7 @@ class Activation:
 
     def disconnect_device(self, device_path, state=STATE_DISCONNECTED, reason=REASON_USER_REQUESTED):
         self.cancel_pending(device_path)
+        self.awaiting_scan.pop(device_path, None)
         device = dbusmock.get_object(device_path)
         active = str(device.props[DEVICE_IFACE]['ActiveConnection'])
         if active != '/':
@@ -278,6 +310,10 @@ class Activation:
                 continue
             if not enabled:
                 self.disconnect_device(device_path, STATE_UNAVAILABLE, REASON_RADIO_OFF)
+                # With the radio the device hears nothing: the daemon drops every access
+                # point it listed, and lists them again only as a scan finds them.
+                self.cancel_scans(device_path)
+                self.forget_access_points(device_path)
             elif turned_on:
                 # The radio takes a moment to come back, and the daemon a moment more
                 # before it reconnects by itself.
@@ -287,6 +323,10 @@ class Activation:
         if not self.wireless_enabled():
             return
         self.set_device_state(device_path, STATE_DISCONNECTED, REASON_NONE)
+        # The daemon scans by itself a while after the device becomes available; until
+        # then the device lists no network, and there is none to connect by itself
+        # (the scan's end looks again).
+        self.scan_later(device_path, self.first_scan_ms)
         self.schedule_autoconnect(device_path)
 
     def autoconnect(self, device_path):

@@ -7,7 +7,7 @@ import dbusmock
 from gi.repository import GLib
 
 from .constants import (AP_IFACE, DEVICE_IFACE, MANAGER_IFACE, MODES, PROPERTIES_IFACE, SECURITY_FLAGS,
-                        STATE_DISCONNECTED, STATE_UNAVAILABLE, WIRELESS_IFACE)
+                        STATE_DISCONNECTED, STATE_UNAVAILABLE, STATE_UNMANAGED, WIRELESS_IFACE)
 from .rules import error, ssid_bytes
 
 
@@ -53,7 +53,7 @@ class Devices:
         }, [
             ('GetAccessPoints', '', 'ao', lambda obj: obj.props[WIRELESS_IFACE]['AccessPoints']),
             ('GetAllAccessPoints', '', 'ao', lambda obj: obj.props[WIRELESS_IFACE]['AccessPoints']),
-            ('RequestScan', 'a{sv}', '', lambda obj, options: self.request_scan(obj.path)),
+            ('RequestScan', 'a{sv}', '', lambda obj, options: self.request_scan(obj.path, options)),
         ])
         device = dbusmock.get_object(path)
         state = int(desc.get('state', STATE_DISCONNECTED if self.wireless_enabled() else STATE_UNAVAILABLE))
@@ -110,21 +110,45 @@ class Devices:
         return path
 
     def add_access_point(self, device_path, device_index, ap_index, desc):
-        path = f'/org/freedesktop/NetworkManager/AccessPoint/{device_index + 1}_{ap_index + 1}'
+        '''An access point in the device's reach: listed at once unless the radio is off,
+        when only a scan after its return lists it.'''
+        record = {'desc': desc, 'name': f'{device_index + 1}_{ap_index + 1}', 'path': None, 'revealed': False,
+                  'bssid': desc.get('bssid', f'0A:00:00:{device_index:02X}:{ap_index // 256:02X}:{ap_index % 256:02X}')}
+        self.in_air.setdefault(device_path, []).append(record)
+        device = dbusmock.get_object(device_path)
+        if self.wireless_enabled() or int(device.props[DEVICE_IFACE]['State']) == STATE_UNMANAGED:
+            self.list_access_point(device_path, record)
+
+    @staticmethod
+    def heard_ssid(record):
+        '''The SSID the device knows for an access point: a hidden one's only once a scan
+        has asked for it by name.'''
+        desc = record['desc']
+        if desc.get('hidden') and not record['revealed']:
+            return b''
+        return ssid_bytes(desc.get('ssid'), desc.get('ssid_hex'))
+
+    def list_access_point(self, device_path, record):
+        # The daemon makes a new object for an access point found again, under a new path.
+        self.ap_objects += 1
+        path = f'/org/freedesktop/NetworkManager/AccessPoint/{record["name"]}'
+        if path in self.ap_names:
+            path += f'_{self.ap_objects}'
+        self.ap_names.add(path)
+        desc = record['desc']
         flags, wpa, rsn = SECURITY_FLAGS[desc.get('security', 'open')]
         flags = desc.get('flags', flags)
         wpa = desc.get('wpa_flags', wpa)
         rsn = desc.get('rsn_flags', rsn)
         mode = desc.get('mode', 'infrastructure')
         mode = MODES.get(mode, mode) if isinstance(mode, str) else mode
-        ssid = ssid_bytes(desc.get('ssid'), desc.get('ssid_hex'))
         self.mock.AddObject(path, AP_IFACE, {
             'Flags': dbus.UInt32(flags),
             'WpaFlags': dbus.UInt32(wpa),
             'RsnFlags': dbus.UInt32(rsn),
-            'Ssid': dbus.ByteArray(ssid),
+            'Ssid': dbus.ByteArray(self.heard_ssid(record)),
             'Frequency': dbus.UInt32(desc.get('frequency', 2437)),
-            'HwAddress': dbus.String(desc.get('bssid', f'0A:00:00:{device_index:02X}:{ap_index // 256:02X}:{ap_index % 256:02X}')),
+            'HwAddress': dbus.String(record['bssid']),
             'Mode': dbus.UInt32(mode),
             'MaxBitrate': dbus.UInt32(desc.get('max_bitrate', 270000)),
             'Bandwidth': dbus.UInt32(20),
@@ -132,12 +156,30 @@ class Devices:
             'LastSeen': dbus.Int32(int(time.clock_gettime(time.CLOCK_BOOTTIME))),
         }, [])
         self.mock.object_manager_emit_added(path)
+        record['path'] = path
         if 'key' in desc:
             self.network_keys[path] = str(desc['key'])
         device = dbusmock.get_object(device_path)
         aps = list(device.props[WIRELESS_IFACE]['AccessPoints']) + [dbus.ObjectPath(path)]
         self.update_list_property(device, WIRELESS_IFACE, 'AccessPoints', aps)
         device.EmitSignal(WIRELESS_IFACE, 'AccessPointAdded', 'o', [path])
+
+    def forget_access_points(self, device_path):
+        '''The device hears nothing any more (its radio is off): each access point leaves its
+        list and its object goes, as the daemon removes them; they stay in the air.'''
+        device = dbusmock.get_object(device_path)
+        for record in self.in_air.get(device_path, []):
+            path = record['path']
+            if path is None:
+                continue
+            record['path'] = None
+            record['revealed'] = False
+            aps = [p for p in device.props[WIRELESS_IFACE]['AccessPoints'] if str(p) != path]
+            self.update_list_property(device, WIRELESS_IFACE, 'AccessPoints', aps)
+            device.EmitSignal(WIRELESS_IFACE, 'AccessPointRemoved', 'o', [path])
+            self.network_keys.pop(path, None)
+            self.mock.object_manager_emit_removed(path)
+            self.mock.RemoveObject(path)
 
     def access_point_for(self, device_path, ssid):
         '''The first access point in the device's reach that broadcasts the SSID, or None.'''
@@ -146,9 +188,12 @@ class Devices:
                 return str(candidate)
         return None
 
-    def request_scan(self, device_path):
+    def request_scan(self, device_path, options=None):
         self.scan_requests[device_path] += 1
-        if not self.wireless_enabled():
+        ssids = self.scan_ssids(options or {})
+        state = int(dbusmock.get_object(device_path).props[DEVICE_IFACE]['State'])
+        # As the daemon: no scan while the radio is off or the device not yet back.
+        if not self.wireless_enabled() or state < STATE_DISCONNECTED:
             raise error('Device.NotAllowed', 'Scanning not allowed while unavailable')
         behaviour = self.scan_behaviour[device_path]
         if behaviour == 'refuse':
@@ -161,10 +206,61 @@ class Devices:
             self.left_bus = True
             dbusmock.get_object(device_path).connection.close()
             return
+        self.scan_ssid_requests[device_path] = [bytes(s).decode('utf-8', 'replace') for s in ssids]
+        self.scan_later(device_path, self.scan_delay_ms, ssids)
 
-        def finish():
-            self.update_props(dbusmock.get_object(device_path), WIRELESS_IFACE,
-                              {'LastScan': dbus.Int64(_boottime_ms())})
+    @staticmethod
+    def scan_ssids(options):
+        '''The SSIDs a scan is to probe for by name (RequestScan's "ssids", "aay"), checked
+        as the daemon checks them.'''
+        if 'ssids' not in options:
+            return []
+        value = options['ssids']
+        if not isinstance(value, dbus.Array) or value.signature not in ('ay',):
+            raise error('Device.InvalidArgument', "Invalid 'ssids' scan option: not an array of byte arrays")
+        ssids = [bytes(int(b) for b in ssid) for ssid in value]
+        if any(len(ssid) > 32 for ssid in ssids):
+            raise error('Device.InvalidArgument', 'SSID in scan options longer than 32 bytes')
+        return ssids
+
+    def scan_later(self, device_path, delay_ms, ssids=()):
+        '''A scan of the device that ends `delay_ms` from now.'''
+        def run():
+            ids.remove(source)
+            self.finish_scan(device_path, ssids)
             return False
+        ids = self.scans.setdefault(device_path, [])
+        source = GLib.timeout_add(max(0, int(delay_ms)), run)
+        ids.append(source)
 
-        GLib.timeout_add(self.scan_delay_ms, finish)
+    def cancel_scans(self, device_path):
+        for source in self.scans.pop(device_path, []):
+            GLib.source_remove(source)
+
+    def scans_under_way(self):
+        return {path for path, ids in self.scans.items() if ids}
+
+    def finish_scan(self, device_path, ssids):
+        '''A scan's end: what is in the air is listed (a hidden network by its name only when
+        the scan asked for it), then LastScan changes, as the daemon announces it.'''
+        device = dbusmock.get_object(device_path)
+        if not self.wireless_enabled() or int(device.props[DEVICE_IFACE]['State']) < STATE_DISCONNECTED:
+            return
+        found = False
+        for record in self.in_air.get(device_path, []):
+            was = self.heard_ssid(record)
+            if record['desc'].get('hidden') and ssid_bytes(record['desc'].get('ssid'),
+                                                           record['desc'].get('ssid_hex')) in ssids:
+                record['revealed'] = True
+            if record['path'] is None:
+                self.list_access_point(device_path, record)
+                found = True
+            elif self.heard_ssid(record) != was:
+                self.update_props(dbusmock.get_object(record['path']), AP_IFACE,
+                                  {'Ssid': dbus.ByteArray(self.heard_ssid(record))})
+                found = True
+        self.update_props(device, WIRELESS_IFACE, {'LastScan': dbus.Int64(_boottime_ms())})
+        self.resume_after_scan(device_path)
+        if found:
+            # Networks in sight again: the daemon looks for one to connect by itself.
+            self.schedule_autoconnect(device_path)

@@ -8,8 +8,8 @@ import dbusmock
 
 from .activation import Activation
 from .connections import Connections
-from .constants import (CONNECTIVITY, DEVICE_IFACE, MANAGER_IFACE, MANAGER_OBJ, PROPERTIES_IFACE, SETTINGS_OBJ,
-                        WIRELESS_IFACE)
+from .constants import (AP_IFACE, CONNECTIVITY, DEVICE_IFACE, MANAGER_IFACE, MANAGER_OBJ, PROPERTIES_IFACE,
+                        SETTINGS_OBJ, WIRELESS_IFACE)
 from .devices import Devices
 from .rules import PERMISSION_ACTIONS, plain
 
@@ -25,6 +25,14 @@ class Simulation(Devices, Connections, Activation):
         self.scan_behaviour = {}   # device path -> complete | refuse | never | leave
         self.left_bus = False      # NetworkManager has left the bus on purpose
         self.scan_requests = {}    # device path -> count
+        self.scan_ssid_requests = {}  # device path -> the SSIDs its last requested scan probed for
+        self.scans = {}            # device path -> GLib source ids of the scans under way
+        # Right after the radio's return the daemon scans by itself this much later.
+        self.first_scan_ms = int(scenario.get('first_scan_ms', 1000))
+        self.in_air = {}           # device path -> its access points, listed or not (path None)
+        self.ap_objects = 0        # access point objects made so far
+        self.ap_names = set()
+        self.awaiting_scan = {}    # device path -> (active path, connection path) waiting for a scan
         self.connections = []      # connection paths in order
         self.activated = {}        # device path -> connection path -> number of its last activation there
         self.active_count = 0
@@ -83,6 +91,9 @@ class Simulation(Devices, Connections, Activation):
                 'active_id': str(dbusmock.get_object(connection).nm_settings['connection'].get('id')) if connection else None,
                 'scan_requests': self.scan_requests[path],
                 'last_scan': int(device.props[WIRELESS_IFACE]['LastScan']),
+                'scan_ssids': self.scan_ssid_requests.get(path, []),
+                'access_points': [plain(dbusmock.get_object(ap).props[AP_IFACE]['Ssid'])
+                                  for ap in device.props[WIRELESS_IFACE]['AccessPoints']],
             })
         connections = []
         for path in self.connections:
@@ -92,8 +103,8 @@ class Simulation(Devices, Connections, Activation):
         return json.dumps({
             'wireless_enabled': self.wireless_enabled(),
             'connectivity': int(self.manager().props[MANAGER_IFACE].get('Connectivity', 0)),
-            # False while a timed change (activation, the radio's return, a reconnection) is under way.
-            'settled': not any(self.pending.values()),
+            # False while a timed change (activation, the radio's return, a reconnection, a scan) is under way.
+            'settled': not any(self.pending.values()) and not any(self.scans.values()),
             'devices': devices,
             'connections': connections,
         }, ensure_ascii=False)

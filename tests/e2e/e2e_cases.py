@@ -489,6 +489,10 @@ def killed_mid_restart(case):
     check_no_key_anywhere(program, OTHER_KEY)
 
     case.step('next run recalls the key')
+    # Killed right after the adapter's restart: as on the real daemon, the device lists
+    # no network until its first scan has ended. The next run is started once the Wi-Fi
+    # shows its networks again, as a user would find it.
+    wait_for(lambda: sim.state()['devices'][0]['access_points'], RESTART_TIMEOUT, 'the networks listed again')
     start(case, program, sim)
     drop_list = open_picker_by_keyboard(case, program, 'F4')
     choose_row_by_keyboard(case, program, drop_list, OFFICE_ROW)

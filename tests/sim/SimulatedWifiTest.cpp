@@ -7,9 +7,12 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QProcess>
 #include <QSet>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -257,7 +260,7 @@ TEST(SimulatedWifiAutoconnect, WhatHoldsTheReconnectionBack) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
         CSimulatedWifi sim(R"({
-            "activation_ms": 300, "radio_on_ms": 100, "autoconnect_ms": 100,
+            "activation_ms": 300, "radio_on_ms": 100, "autoconnect_ms": 100, "first_scan_ms": 300,
             "devices": [{"interface": "wlan0", "active": "Keyed", "access_points": [
                 {"ssid": "Keyed", "security": "wpa2-psk", "key": "right key 1"}]}],
             "connections": [{"id": "Keyed", "key_mgmt": "wpa-psk", "psk": "right key 1",
@@ -298,5 +301,90 @@ TEST(SimulatedWifiAutoconnect, WhatHoldsTheReconnectionBack) {
         ASSERT_TRUE(sim.WaitUntilSettled());
         EXPECT_EQ(device()["state"].toInt(), 100);
         EXPECT_TRUE(device()["autoconnect"].toBool());
+    }
+}
+
+// As the daemon: with the radio off a device lists no access point (their objects go),
+// and after its return it lists them again, as new objects, only once a scan ends:
+// the daemon's own first scan a while later, or a scan asked for, which it refuses
+// until the device is available. Only then does the connection come back by itself.
+TEST(SimulatedWifiScan, TheRadioEmptiesTheListUntilAScanEnds) {
+    for (const bool askForScan : {false, true}) {
+        SCOPED_TRACE(askForScan ? "RequestScan" : "the daemon's own scan");
+        // Without asking, the daemon's own scan comes soon; asking, it comes too late to count.
+        CSimulatedWifi sim(QByteArray(R"({"radio_on_ms": 100, "autoconnect_ms": 100, "activation_ms": 300,
+            "first_scan_ms": )") +
+                           (askForScan ? "60000" : "1500") + R"(,
+            "devices": [{"interface": "wlan0", "active": "Keyed", "access_points": [
+                {"ssid": "Keyed", "security": "wpa2-psk"}, {"ssid": "Open"}]}],
+            "connections": [{"id": "Keyed", "key_mgmt": "wpa-psk", "psk": "right key 1",
+                             "timestamp": 1700000000}]})");
+        ASSERT_TRUE(sim.IsRunning());
+        QDBusConnection bus = QDBusConnection::connectToBus(sim.Address(), "sim-scan-test");
+        const auto call = [&bus](const QString& path, const QString& interface, const QString& method,
+                                 const QVariantList& arguments = {}) {
+            QDBusMessage message =
+                QDBusMessage::createMethodCall("org.freedesktop.NetworkManager", path, interface, method);
+            message.setArguments(arguments);
+            return bus.call(message);
+        };
+        const QString devicePath = "/org/freedesktop/NetworkManager/Devices/1";
+        const QString wireless = "org.freedesktop.NetworkManager.Device.Wireless";
+        const auto accessPoints = [&] {
+            const QDBusMessage reply = call(devicePath, wireless, "GetAccessPoints");
+            return qdbus_cast<QList<QDBusObjectPath>>(reply.arguments().value(0));
+        };
+        const auto device = [&sim] { return sim.State()["devices"].toArray()[0].toObject(); };
+        const auto setRadio = [&](bool on) {
+            return call("/org/freedesktop/NetworkManager", "org.freedesktop.DBus.Properties", "Set",
+                        {"org.freedesktop.NetworkManager", "WirelessEnabled",
+                         QVariant::fromValue(QDBusVariant(on))})
+                .type();
+        };
+        const auto requestScan = [&] {
+            return call(devicePath, wireless, "RequestScan", {QVariant::fromValue(QVariantMap())});
+        };
+        const QList<QDBusObjectPath> before = accessPoints();
+        ASSERT_EQ(before.size(), 2);
+        const qint64 lastScan = device()["last_scan"].toInteger();
+
+        ASSERT_EQ(setRadio(false), QDBusMessage::ReplyMessage);
+        EXPECT_TRUE(accessPoints().isEmpty());
+        // The objects themselves are gone.
+        EXPECT_EQ(call(before[0].path(), "org.freedesktop.DBus.Properties", "GetAll",
+                       {"org.freedesktop.NetworkManager.AccessPoint"})
+                      .type(),
+                  QDBusMessage::ErrorMessage);
+        EXPECT_EQ(requestScan().errorName(), "org.freedesktop.NetworkManager.Device.NotAllowed");
+        ASSERT_EQ(setRadio(true), QDBusMessage::ReplyMessage);
+        // Still unavailable for a moment: no scan yet.
+        EXPECT_EQ(requestScan().errorName(), "org.freedesktop.NetworkManager.Device.NotAllowed");
+        QElapsedTimer waited;
+        waited.start();
+        while (device()["state"].toInt() != 30 && waited.elapsed() < 10000)
+            QThread::msleep(20);
+        ASSERT_EQ(device()["state"].toInt(), 30);
+        // Available, yet nothing seen, nothing to connect to.
+        EXPECT_TRUE(accessPoints().isEmpty());
+        EXPECT_EQ(device()["last_scan"].toInteger(), lastScan);
+        if (askForScan) {
+            const QDBusMessage reply = requestScan();
+            EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+            while (accessPoints().isEmpty() && waited.elapsed() < 10000)
+                QThread::msleep(20);
+        } else {
+            ASSERT_FALSE(sim.WaitUntilSettled(500)); // the daemon's own scan is under way
+            ASSERT_TRUE(sim.WaitUntilSettled());
+        }
+        const QList<QDBusObjectPath> after = accessPoints();
+        ASSERT_EQ(after.size(), 2);
+        EXPECT_GT(device()["last_scan"].toInteger(), lastScan);
+        for (const QDBusObjectPath& path : after)
+            EXPECT_FALSE(before.contains(path)) << path.path().toStdString();
+        waited.restart();
+        while (device()["state"].toInt() != 100 && waited.elapsed() < 10000)
+            QThread::msleep(20);
+        EXPECT_EQ(device()["active_id"].toString(), "Keyed");
+        QDBusConnection::disconnectFromBus("sim-scan-test");
     }
 }

@@ -365,6 +365,81 @@ TEST_F(NetshSimTest, HostileNamesAndKeysArriveUnchangedThroughSteps4And5) {
     }
 }
 
+// Right after step 3 turns the radio off and on, NetworkManager lists no network until
+// a scan ends. A network never saved takes its security from what the scan finds,
+// never from a guess made over the empty list: step 4 scans (by name, so that a hidden
+// network answers too) and waits for it.
+TEST_F(NetshSimTest, NewNetworkAfterTheAdapterRestartTakesTheSecurityItBroadcasts) {
+    CSimulatedWifi sim(R"({
+      "devices": [{"interface": "wlan0", "active": "Home", "access_points": [
+        {"ssid": "Home", "security": "wpa2-psk"},
+        {"ssid": "Corner Cafe", "security": "open"},
+        {"ssid": "New SAE", "security": "wpa3-sae", "key": "sae key 12345"},
+        {"ssid": "Backroom", "security": "wpa3-sae", "hidden": true, "key": "hidden key 123"}]}],
+      "connections": [{"id": "Home", "key_mgmt": "wpa-psk", "psk": "home key 1234", "timestamp": 1700000000}]
+    })");
+    ASSERT_TRUE(sim.IsRunning());
+    const struct {
+        std::string ssid, key;
+        int exitCode;
+        QString keyMgmt; // of the connection created; empty: no security setting
+        bool connects;   // step 5 then brings it up
+    } cases[] = {
+        {"Corner Cafe", "a key for an open one", 1, "", false}, // refused, nothing created
+        {"Corner Cafe", "", 0, "", true},
+        {"New SAE", "sae key 12345", 0, "sae", true},
+        // Found only by the scan that asks for it by name (SAE, so that the guess would
+        // not pass for it); its joining is not checked here.
+        {"Backroom", "hidden key 123", 0, "sae", false},
+        // Nowhere in reach: the scans end without it, and the usual guess holds.
+        {"Far Away", "far away key 1", 0, "wpa-psk", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ssid + " / " + c.key);
+        const std::vector<RestartStep> steps = BuildRestartSteps(c.ssid, c.key);
+        const auto run = [&](size_t index) {
+            std::vector<std::string> split = SplitCommandLine(steps[index].commandLine);
+            QStringList arguments;
+            for (size_t i = 1; i < split.size(); ++i)
+                arguments << QString::fromStdString(split[i]);
+            return Run(QString::fromStdString(split.front()), arguments, sim.Address(),
+                       QByteArray::fromStdString(steps[index].standardInput.value_or(std::string())));
+        };
+        const Result restart = run(2);
+        ASSERT_EQ(restart.exitCode, 0) << restart.output.toStdString();
+        // As the daemon: the radio's return leaves the list empty.
+        EXPECT_TRUE(sim.State()["devices"].toArray()[0].toObject()["access_points"].toArray().isEmpty());
+        const Result setKey = run(3);
+        EXPECT_EQ(setKey.exitCode, c.exitCode) << setKey.output.toStdString();
+        EXPECT_EQ(setKey.output.count('\n'), 1);
+        if (!c.key.empty()) {
+            EXPECT_FALSE(setKey.output.contains(QString::fromStdString(c.key)));
+        }
+        EXPECT_EQ(setKey.errors, "");
+        const QJsonObject created = sim.Connection(QString::fromStdString(c.ssid));
+        if (c.exitCode != 0) {
+            EXPECT_TRUE(created.isEmpty());
+            ASSERT_TRUE(sim.WaitUntilSettled());
+            continue;
+        }
+        ASSERT_FALSE(created.isEmpty());
+        EXPECT_EQ(created.contains("802-11-wireless-security"), !c.keyMgmt.isEmpty());
+        EXPECT_EQ(Field(created, "802-11-wireless-security", "key-mgmt").toString(), c.keyMgmt);
+        EXPECT_EQ(Field(created, "802-11-wireless-security", "psk").toString().toStdString(),
+                  c.keyMgmt.isEmpty() ? "" : c.key);
+        if (c.connects) {
+            const Result connect = run(4);
+            EXPECT_EQ(connect.exitCode, 0) << connect.output.toStdString();
+            ASSERT_TRUE(sim.WaitUntilSettled());
+            EXPECT_EQ(sim.ActiveId("wlan0"), QString::fromStdString(c.ssid));
+        }
+        ASSERT_TRUE(sim.WaitUntilSettled());
+    }
+    // The network nowhere in reach was asked for by name.
+    EXPECT_EQ(sim.State()["devices"].toArray()[0].toObject()["scan_ssids"].toArray(),
+              QJsonArray({"Far Away"}));
+}
+
 TEST(NetshWithoutNetworkManager, FailsWithOneLine) {
     CSimulatedWifi busOnly(R"({"network_manager": false})");
     ASSERT_TRUE(busOnly.IsRunning());

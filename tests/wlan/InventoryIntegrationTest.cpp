@@ -463,14 +463,15 @@ TEST_F(InventoryIntegration, RefusedScanIsLoggedWithItsReasonAndTheListIsRead) {
     EXPECT_FALSE(log.contains("[ERROR]"));
 }
 
-TEST_F(InventoryIntegration, RadioOffMakesNetworksNotConnectable) {
+// As the daemon: with the radio off a device lists no access point at all (nor is a
+// scan allowed), so no network shows, not even as one that cannot be connected.
+TEST_F(InventoryIntegration, RadioOffListsNoNetwork) {
     StartSim(WriteScenario(m_probe.Folder(), OneDeviceScenario("complete", false)));
     RunProbe();
     const QString log = m_probe.UnstampedLog();
-    EXPECT_TRUE(log.contains("T  [INFO]:   Interface State[0] Not ready\n"));
-    EXPECT_TRUE(log.contains("wlan_notification_acm_scan_fail\n"));
-    EXPECT_TRUE(log.contains(
-        "T  [INFO]:   Connectable[0]: No\n  Not connectable WLAN_REASON_CODE value[0]: 327681\n"));
+    EXPECT_TRUE(log.contains("T  [INFO]:   Interface State[0] Not ready\n")) << log.toStdString();
+    EXPECT_TRUE(log.contains("wlan_notification_acm_scan_fail\nT  [INFO]:   Num Entries: 0\n"))
+        << log.toStdString();
 }
 
 TEST_F(InventoryIntegration, ScanThatNeverEndsIsGivenUpAfterTenSeconds) {

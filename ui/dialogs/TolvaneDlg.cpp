@@ -488,8 +488,9 @@ void CTolvaneDlg::ShowWlanErrorBox(const std::string& text) {
 
 void CTolvaneDlg::TellWhatKeepsWifiAway() {
     // The title line says so when there is nothing to restart onto: no Wi-Fi
-    // interface at all, or the radio switched off (every network seen is then not
-    // connectable for that reason).
+    // interface at all, or the radio switched off: every network seen is then not
+    // connectable for that reason, or, as NetworkManager has it, none is listed and
+    // the interface is not ready.
     if (m_networkLists.empty()) {
         m_titleLabel.setText(QStringLiteral("Wi-Fiのインターフェイスが見つかりません"));
         return;
@@ -502,7 +503,7 @@ void CTolvaneDlg::TellWhatKeepsWifiAway() {
             seen = true;
         }
     }
-    if (seen)
+    if (seen || m_interfaceNotReady)
         m_titleLabel.setText(m_titleLabel.text() + QStringLiteral("：Wi-Fiがオフになっています"));
 }
 

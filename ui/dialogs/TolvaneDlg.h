@@ -60,6 +60,7 @@ public slots:
     void SetPickerItemText(int row, int column, const std::string& text) override;
     void SetPickerItemSsid(int row, const std::string& ssid) override;
     NetworkLists& GetNetworkLists() override { return m_networkLists; }
+    void NoteInterfaceNotReady() override { m_interfaceNotReady = true; }
     void ShowWlanErrorBox(const std::string& text) override;
 
     // What the restart sequence and the password recall read and set.
@@ -120,6 +121,8 @@ protected:
 
     // Filled by the survey, read by the confirmation, released by OnBnClickedClose.
     NetworkLists m_networkLists;
+    // The inventory found an interface not ready (its radio off).
+    bool m_interfaceNotReady = false;
 
     QImage m_hSkinBitmap;
     std::optional<QRegion> m_hWindowRegion;
