@@ -391,11 +391,12 @@ def restart_onto_other_networks(case, lab, timings):
     captive portal.'''
     home = lab.network('home')
     lab.connect(home['ssid'], lab.ssid('home'), {'key-mgmt': 'wpa-psk', 'psk': home['key']})
-    # Saved before, as networks the user has used. (A network netsh must create during
-    # the restart is not found: the radio's restart empties NetworkManager's list of
-    # access points until its next scan, so netsh takes it for one out of reach.)
+    # Two saved before, as networks the user has used; the open and the SAE network are
+    # new to the device: netsh makes their connections during the restart, right after
+    # the radio's restart has emptied NetworkManager's list of access points, so their
+    # security must come from a scan for them, not a guess.
     kinds = {'wpa2-psk': 'wpa-psk', 'wpa3-sae': 'sae'}
-    for name in ('cafe', 'sae', 'bytes', 'portal'):
+    for name in ('bytes', 'portal'):
         network = lab.network(name)
         security = {'key-mgmt': kinds[network['security']], 'psk': network['key']} if 'key' in network else None
         lab.save(network.get('ssid', f'Tolvane {name}'), lab.ssid(name), security)
@@ -409,6 +410,11 @@ def restart_onto_other_networks(case, lab, timings):
         shown = escaped(ssid)
         named = f'「{shown}」'  # as the picker shows it
         log = program.this_run_log()
+        path = lab.connection_for(ssid)
+        check(path is not None, f'no saved connection for {shown} after the restart')
+        made = lab.connections()[path].get('802-11-wireless-security', {}).get('key-mgmt')
+        expected = {'sae': 'sae', 'cafe': None}.get(name, made)
+        check(made == expected, f'the connection for {shown} is secured with {made}, not {expected}')
         if re.search(rf'is not connected to SSID\[{re.escape(shown)}\] \(state [4-9]\d\)\n$', log):
             # A change of network takes the emulated guest on a busy machine longer than on
             # a real radio (SAE's key exchange, DHCP): the device may still be on its way
@@ -427,7 +433,6 @@ def restart_onto_other_networks(case, lab, timings):
         else:
             check_box(text, colours, named + 'に接続しました。', warning=False)
             check_back_online(lab, program, ssid)
-        check(lab.connection_for(ssid) is not None, f'no saved connection for {shown} after the restart')
     close_window(case, program)
 
 

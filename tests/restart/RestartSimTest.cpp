@@ -21,6 +21,20 @@
 
 namespace {
 
+// The result check follows NetworkManager's signals in local event loops: each case
+// runs with an application object of its own.
+class TestApplication {
+public:
+    TestApplication() : m_application(m_argc, m_argv) {}
+    QCoreApplication* get() { return &m_application; }
+
+private:
+    int m_argc = 1;
+    char m_name[17] = "restart_sim_test";
+    char* m_argv[2] = {m_name, nullptr};
+    QCoreApplication m_application;
+};
+
 const QByteArray kScenario = R"({
   "devices": [{"interface": "wlan0", "active": "Office",
                "access_points": [{"ssid": "Cafe \"Blue\" 100%", "bssid": "0A:00:00:00:00:02", "strength": 60,
@@ -120,11 +134,7 @@ TEST(RestartAgainstSimulation, ReconnectsWithTheTypedKeyAndRemembersIt) {
     window.password = "typed $(key) \\\" 100%";
     CPasswordStore store;
     CHiddenCommandRunner runner;
-    // The result check follows NetworkManager's signals in local event loops.
-    int argc = 1;
-    char name[] = "restart_sim_test";
-    char* argv[] = {name, nullptr};
-    QCoreApplication application(argc, argv);
+    TestApplication application;
     CNmConnectionChecker checker;
     CRestartController controller(window, store, runner, window, checker);
     controller.OnBnClickedRestart();
@@ -193,10 +203,7 @@ namespace {
 // (asked to listen to a signal on a bus that has gone, QtDBus aborts the process).
 TEST(ResultCheckAgainstSimulation, ABusThatGoesAwayIsAFailedCallLikeAnyOther) {
     using namespace std::chrono_literals;
-    int argc = 1;
-    char name[] = "restart_sim_test";
-    char* argv[] = {name, nullptr};
-    QCoreApplication application(argc, argv);
+    TestApplication application;
     const struct Case {
         const char* name;
         bool goneBeforeTheCheck;
@@ -219,7 +226,7 @@ TEST(ResultCheckAgainstSimulation, ABusThatGoesAwayIsAFailedCallLikeAnyOther) {
                     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
                 ASSERT_FALSE(bus.isConnected());
             } else {
-                QTimer::singleShot(1000, &application, [&sim] { sim.Stop(); });
+                QTimer::singleShot(1000, application.get(), [&sim] { sim.Stop(); });
             }
             QElapsedTimer waited;
             waited.start();
@@ -242,10 +249,7 @@ TEST(ResultCheckAgainstSimulation, ABusThatGoesAwayIsAFailedCallLikeAnyOther) {
 // activation succeed), and the log has one Error entry for it.
 TEST(ResultCheckAgainstSimulation, ItsWholeBoundCutsTheWaitsAndCallsWithOneErrorEntry) {
     using namespace std::chrono_literals;
-    int argc = 1;
-    char name[] = "restart_sim_test";
-    char* argv[] = {name, nullptr};
-    QCoreApplication application(argc, argv);
+    TestApplication application;
     CSimulatedWifi sim(kScenario);
     ASSERT_TRUE(sim.IsRunning());
     const QString logPath = QString::fromStdString(CLogFile::ProgramFolder()) + CLogFile::kFileName;
