@@ -16,8 +16,12 @@ import sys
 
 HEADING = "## Restart on the real Wi-Fi stack"
 # What the restart waits after its seventh command before it looks (the pause of the
-# last command); the device should be back within it.
+# last command); the device should be back within it. The result check then waits up
+# to 15 s for the network to come back by itself, and after activating it again up to
+# 20 s more.
 PAUSE_AFTER_STEP7_S = 5.0
+BY_ITSELF_S = PAUSE_AFTER_STEP7_S + 15.0
+AFTER_RECONNECT_S = BY_ITSELF_S + 20.0
 
 
 def spread(values):
@@ -52,6 +56,14 @@ def section(records):
         final = [r.get("restart_to_final_box_s", r.get("restart_to_exit_s")) for r in rows]
         lines.append(f"| {restart} | {len(rows)} | {spread(final)} | "
                      f"{spread([r.get('restart_to_connected_s') for r in rows])} | {spread(after)} | {within} |")
+    back = [r["step7_to_connected_s"] for r in records if r.get("step7_to_connected_s") is not None]
+    if back:
+        def within(limit):
+            return sum(value <= limit for value in back)
+        lines += ["", f"Of {len(back)} restarts that came back, {within(PAUSE_AFTER_STEP7_S)} were connected within the "
+                  f"{PAUSE_AFTER_STEP7_S:.0f} s pause after step 7, {within(BY_ITSELF_S)} within the result check's "
+                  f"wait for the network to come back by itself ({BY_ITSELF_S:.0f} s after step 7), and "
+                  f"{within(AFTER_RECONNECT_S)} within its wait after activating it again ({AFTER_RECONNECT_S:.0f} s)."]
     lines += ["", "A restart from the command line is timed from its start to its exit. A wrong key never",
               "connects, so it has no time back."]
     return "\n".join(lines) + "\n"
