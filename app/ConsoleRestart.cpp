@@ -8,16 +8,17 @@
 #include "log/Log.h"
 #include "log/LogFile.h"
 #include "nm/NmClient.h"
+#include "nm/NmWifiKey.h"
 #include "process/HiddenCommand.h"
 #include "restart/EventLoopClock.h"
 #include "restart/NmConnectionChecker.h"
 #include "restart/RestartController.h"
 #include "restart/RestartPermissions.h"
-#include "standins/NetshCommands.h"
 #include "store/PasswordStore.h"
 #include "wlan/WlanInventory.h"
 
 #include <QByteArray>
+#include <QDBusConnection>
 
 #include <unistd.h>
 
@@ -75,12 +76,12 @@ int CConsoleRestart::Run() {
     // the Wi-Fi is already down; the same rule turns it away here instead.
     std::optional<QString> problem;
     {
-        CNetshCommands netsh;
+        const CNmClient client(QDBusConnection::systemBus());
         const QByteArray ssid = QByteArray::fromStdString(m_ssid);
-        problem = netsh.CheckKey(ssid, key);
+        problem = nm::KeyProblemFor(client, ssid, key);
         // A key saved for a network that has since become open is not the user's
         // mistake: it takes the empty key, as a window would after the user cleared it.
-        if (problem && keyFrom == KeyFrom::Store && !netsh.CheckKey(ssid, std::string())) {
+        if (problem && keyFrom == KeyFrom::Store && !nm::KeyProblemFor(client, ssid, std::string())) {
             WipeString(key);
             problem.reset();
         }

@@ -1,10 +1,10 @@
 #include "standins/NetshCommands.h"
 
-#include "base/WifiKeyRules.h"
 #include "nm/NmAuthorization.h"
 #include "nm/NmPermissions.h"
 #include "nm/NmSnapshot.h"
 #include "nm/NmValue.h"
+#include "nm/NmWifiKey.h"
 #include "standins/AdapterName.h"
 
 #include <QElapsedTimer>
@@ -21,69 +21,15 @@ const QString kSecurity = nm::kSecuritySetting;
 const QString kDot1x = QStringLiteral("802-1x");
 const QString kNotActive = QStringLiteral("org.freedesktop.NetworkManager.Device.NotActive");
 
+using Security = nm::WifiSecurity;
+using nm::KeyProblem;
+using nm::Quoted;
+using nm::SecurityInReach;
+using nm::SecurityOf;
+using nm::SsidName;
+
 CNetshCommands::Outcome Failed(const QString& message) {
     return {false, message};
-}
-
-QString Quoted(const QString& ssid) {
-    return "\"" + ssid + "\"";
-}
-
-// How an SSID is named in the messages and in a new connection's id: its bytes as
-// text, where they are not valid UTF-8 with the replacement character.
-QString SsidName(const QByteArray& ssid) {
-    return QString::fromUtf8(ssid);
-}
-
-// The kinds of security a Wi-Fi connection can have, as far as its key goes.
-enum class Security { Open, Owe, Wep, Psk, Sae, Enterprise, Unknown };
-
-Security SecurityOf(nm::KeyMgmt keyMgmt) {
-    switch (keyMgmt) {
-    case nm::KeyMgmt::NoSecurity:
-        return Security::Open;
-    case nm::KeyMgmt::Owe:
-        return Security::Owe;
-    case nm::KeyMgmt::Wep:
-        return Security::Wep;
-    case nm::KeyMgmt::WpaPsk:
-        return Security::Psk;
-    case nm::KeyMgmt::Sae:
-        return Security::Sae;
-    case nm::KeyMgmt::Ieee8021x:
-    case nm::KeyMgmt::WpaEap:
-    case nm::KeyMgmt::WpaEapSuiteB192:
-        return Security::Enterprise;
-    case nm::KeyMgmt::Unknown:
-        break;
-    }
-    return Security::Unknown;
-}
-
-// A problem with using `key` on a network of this kind, in the user's terms; none
-// when the key fits. An open network takes only the empty key.
-std::optional<QString> KeyProblem(Security security, const QString& ssid, const std::string& key) {
-    switch (security) {
-    case Security::Open:
-    case Security::Owe:
-        if (key.empty())
-            return std::nullopt;
-        return Quoted(ssid) + " is an open network; it takes no key, so nothing was changed.";
-    case Security::Wep:
-        if (const std::optional<QString> problem = WepKeyProblem(key))
-            return "The key for " + Quoted(ssid) + " was not saved: " + *problem;
-        return std::nullopt;
-    case Security::Psk:
-    case Security::Sae:
-        if (const std::optional<QString> problem = WpaKeyProblem(key))
-            return "The key for " + Quoted(ssid) + " was not saved: " + *problem;
-        return std::nullopt;
-    case Security::Enterprise:
-        return Quoted(ssid) + " signs in with 802.1X (enterprise) credentials; its key cannot be set here.";
-    case Security::Unknown:
-        break;
-    }
-    return Quoted(ssid) + " uses a kind of security whose key cannot be set here.";
 }
 
 // Puts the key where the connection's kind of security keeps it, stored by
@@ -131,33 +77,6 @@ std::optional<qlonglong> LastScan(const NmManagedObjects& objects, const QString
 // scan takes a few more; the whole step must end well within the command's own limit.
 constexpr int kNetworkWaitMs = 15000;
 constexpr int kNetworkPollMs = 250;
-
-// The security a new connection takes from the access points in reach with the SSID:
-// none in reach means WPA-PSK, the usual case.
-Security SecurityInReach(const CNmSnapshot& snapshot, const QByteArray& ssid) {
-    uint keyMgmt = 0;
-    bool any = false;
-    bool privacy = false;
-    for (const NmWifiDevice& device : snapshot.Devices()) {
-        for (const QString& path : device.accessPoints) {
-            const NmAccessPoint* ap = snapshot.AccessPoint(path);
-            if (ap == nullptr || ap->ssid != ssid)
-                continue;
-            any = true;
-            keyMgmt |= ap->wpaFlags | ap->rsnFlags;
-            privacy = privacy || (ap->flags & nm::kApFlagPrivacy) != 0;
-        }
-    }
-    if (!any || (keyMgmt & nm::kApSecKeyMgmtPsk) != 0)
-        return Security::Psk;
-    if ((keyMgmt & nm::kApSecKeyMgmtSae) != 0)
-        return Security::Sae;
-    if ((keyMgmt & nm::kApSecKeyMgmt8021x) != 0)
-        return Security::Enterprise;
-    if ((keyMgmt & (nm::kApSecKeyMgmtOwe | nm::kApSecKeyMgmtOweTm)) != 0)
-        return Security::Owe;
-    return privacy ? Security::Wep : Security::Open;
-}
 
 NmSettings NewWifiConnection(const QByteArray& ssid, Security security) {
     NmSettings settings;
@@ -263,36 +182,12 @@ std::optional<CNmClient::WifiDevice> CNetshCommands::FindDevice(const QString& a
 
 std::optional<CNetshCommands::Saved> CNetshCommands::FindConnection(const QByteArray& ssidBytes,
                                                                     Outcome& failure) {
-    const std::optional<QStringList> paths = m_nm.ListConnections();
-    if (!paths) {
+    std::optional<nm::SavedWifi> saved = nm::FindSavedWifi(m_nm, ssidBytes);
+    if (!saved) {
         failure = Failed("NetworkManager does not list its connections: " + m_nm.LastReason());
         return std::nullopt;
     }
-    const QString ssid = SsidName(ssidBytes);
-    std::optional<Saved> best;
-    std::pair<qulonglong, bool> bestRank{0, false};
-    for (const QString& path : *paths) {
-        // Another user's private connection cannot be read; it is none of ours.
-        const std::optional<NmSettings> settings = m_nm.GetSettings(path);
-        if (!settings)
-            continue;
-        const NmConnection connection{path, *settings};
-        if (connection.Type() != kWireless)
-            continue;
-        // Only the SSID's bytes say which network a connection joins. A connection
-        // merely named like the SSID joins another network, perhaps a look-alike set
-        // up to catch the key: it is never chosen.
-        if (connection.Ssid() != ssidBytes)
-            continue;
-        const std::pair<qulonglong, bool> rank{connection.Timestamp(), connection.Id() == ssid};
-        if (!best || rank > bestRank) {
-            best = Saved{path, *settings};
-            bestRank = rank;
-        }
-    }
-    if (best)
-        return best;
-    return Saved{};
+    return Saved{std::move(saved->path), std::move(saved->settings)};
 }
 
 CNetshCommands::Outcome CNetshCommands::Disconnect() {
@@ -359,23 +254,6 @@ CNetshCommands::Outcome CNetshCommands::SetProfileKey(const QByteArray& ssid, co
     if (saved->path.isEmpty())
         return CreateWithKey(ssid, key);
     return UpdateKey(ssid, std::move(*saved), key);
-}
-
-std::optional<QString> CNetshCommands::CheckKey(const QByteArray& ssidBytes, const std::string& key) {
-    Outcome failure;
-    const std::optional<Saved> saved = FindConnection(ssidBytes, failure);
-    if (!saved)
-        return std::nullopt;
-    Security security = Security::Unknown;
-    if (saved->path.isEmpty()) {
-        const std::optional<NmManagedObjects> objects = m_nm.GetManagedObjects();
-        if (!objects)
-            return std::nullopt;
-        security = SecurityInReach(CNmSnapshot::FromManagedObjects(*objects), ssidBytes);
-    } else {
-        security = SecurityOf(NmConnection{saved->path, saved->settings}.KeyMgmt());
-    }
-    return KeyProblem(security, SsidName(ssidBytes), key);
 }
 
 CNetshCommands::Outcome CNetshCommands::UpdateKey(const QByteArray& ssidBytes, Saved saved,

@@ -33,11 +33,6 @@ public:
     // with that SSID are, scanning for them first when none is listed (right after the
     // radio's return the list is empty until a scan ends).
     Outcome SetProfileKey(const QByteArray& ssid, const std::string& key);
-    // What SetProfileKey would refuse about this key for the SSID, in the words it would
-    // use, changing nothing: the program's command line turns such a key away before the
-    // restart takes the Wi-Fi down. None when the key fits, and when NetworkManager
-    // cannot be read (the step itself then says what went wrong).
-    std::optional<QString> CheckKey(const QByteArray& ssid, const std::string& key);
     // Waits (up to connectWaitMs) for the first Wi-Fi device to be available again,
     // then activates the saved connection for the SSID on it.
     Outcome Connect(const QByteArray& ssid, int connectWaitMs = 10000);
@@ -47,9 +42,7 @@ private:
         QString path;
         NmSettings settings;
     };
-    // The saved Wi-Fi connection for the SSID: among those with its bytes the most
-    // recently connected, then the one whose id is the SSID. A connection whose id is
-    // the SSID but whose SSID is another never counts, nor one it may not read. None
+    // The saved Wi-Fi connection for the SSID (nm::FindSavedWifi), or a failure outcome
     // when the list cannot be read; an empty path when there is no such connection.
     std::optional<Saved> FindConnection(const QByteArray& ssid, Outcome& failure);
     // The device an adapter name means, or a failure outcome.
