@@ -7,7 +7,8 @@
 - devices: devices, access points and scans;
 - connections: the saved connections and their settings;
 - activation: activation, disconnection, the radio switch and reconnection;
-- simulation: the live state they share, and its read-back.
+- simulation: the live state they share, and its read-back;
+- timers: timed changes kept per device, so that other changes can drop them.
 
 sim/nm_sim.py is the template python-dbusmock loads; it hands load() on to scenario.
 '''

@@ -6,7 +6,6 @@ import time
 
 import dbus
 import dbusmock
-from gi.repository import GLib
 
 from .constants import (ACTIVE_ACTIVATED, ACTIVE_ACTIVATING, ACTIVE_DEACTIVATED, ACTIVE_IFACE,
                         ACTIVE_REASON_DEVICE_DISCONNECTED, DEVICE_IFACE, MANAGER_IFACE, REASON_NO_SECRETS,
@@ -15,6 +14,7 @@ from .constants import (ACTIVE_ACTIVATED, ACTIVE_ACTIVATING, ACTIVE_DEACTIVATED,
                         STATE_NEED_AUTH, STATE_PREPARE, STATE_UNAVAILABLE, STATE_UNMANAGED,
                         WIRELESS_IFACE)
 from .rules import connection_ssid, error, manager_state, offered_key
+from .timers import add_timer, cancel_timers
 
 
 class Activation:
@@ -147,17 +147,10 @@ class Activation:
 
     def later(self, device_path, delay_ms, function, *arguments):
         '''A timed change on a device, dropped when the device's state is changed otherwise.'''
-        def run():
-            ids.remove(source)
-            function(*arguments)
-            return False
-        ids = self.pending.setdefault(device_path, [])
-        source = GLib.timeout_add(max(0, int(delay_ms)), run)
-        ids.append(source)
+        add_timer(self.pending, device_path, delay_ms, function, *arguments)
 
     def cancel_pending(self, device_path):
-        for source in self.pending.pop(device_path, []):
-            GLib.source_remove(source)
+        cancel_timers(self.pending, device_path)
 
     def activation_failed(self, device_path, active_path, reason):
         if str(dbusmock.get_object(device_path).props[DEVICE_IFACE]['ActiveConnection']) != active_path:

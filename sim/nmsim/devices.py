@@ -4,11 +4,11 @@ import time
 
 import dbus
 import dbusmock
-from gi.repository import GLib
 
 from .constants import (AP_IFACE, DEVICE_IFACE, MANAGER_IFACE, MODES, PROPERTIES_IFACE, SECURITY_FLAGS,
                         STATE_DISCONNECTED, STATE_UNAVAILABLE, STATE_UNMANAGED, WIRELESS_IFACE)
 from .rules import error, ssid_bytes
+from .timers import add_timer, cancel_timers
 
 
 def _boottime_ms():
@@ -225,17 +225,10 @@ class Devices:
 
     def scan_later(self, device_path, delay_ms, ssids=()):
         '''A scan of the device that ends `delay_ms` from now.'''
-        def run():
-            ids.remove(source)
-            self.finish_scan(device_path, ssids)
-            return False
-        ids = self.scans.setdefault(device_path, [])
-        source = GLib.timeout_add(max(0, int(delay_ms)), run)
-        ids.append(source)
+        add_timer(self.scans, device_path, delay_ms, self.finish_scan, device_path, ssids)
 
     def cancel_scans(self, device_path):
-        for source in self.scans.pop(device_path, []):
-            GLib.source_remove(source)
+        cancel_timers(self.scans, device_path)
 
     def scans_under_way(self):
         return {path for path, ids in self.scans.items() if ids}
