@@ -61,7 +61,7 @@ std::optional<QString> KeyProblem(WifiSecurity security, const QString& ssid, co
     return Quoted(ssid) + " uses a kind of security whose key cannot be set here.";
 }
 
-WifiSecurity SecurityInReach(const CNmSnapshot& snapshot, const QByteArray& ssid) {
+std::optional<WifiSecurity> SecurityInReach(const CNmSnapshot& snapshot, const QByteArray& ssid) {
     uint keyMgmt = 0;
     bool any = false;
     bool privacy = false;
@@ -75,7 +75,9 @@ WifiSecurity SecurityInReach(const CNmSnapshot& snapshot, const QByteArray& ssid
             privacy = privacy || (ap->flags & kApFlagPrivacy) != 0;
         }
     }
-    if (!any || (keyMgmt & kApSecKeyMgmtPsk) != 0)
+    if (!any)
+        return std::nullopt;
+    if ((keyMgmt & kApSecKeyMgmtPsk) != 0)
         return WifiSecurity::Psk;
     if ((keyMgmt & kApSecKeyMgmtSae) != 0)
         return WifiSecurity::Sae;
@@ -84,6 +86,10 @@ WifiSecurity SecurityInReach(const CNmSnapshot& snapshot, const QByteArray& ssid
     if ((keyMgmt & (kApSecKeyMgmtOwe | kApSecKeyMgmtOweTm)) != 0)
         return WifiSecurity::Owe;
     return privacy ? WifiSecurity::Wep : WifiSecurity::Open;
+}
+
+WifiSecurity NewConnectionSecurity(const CNmSnapshot& snapshot, const QByteArray& ssid) {
+    return SecurityInReach(snapshot, ssid).value_or(WifiSecurity::Psk);
 }
 
 std::optional<SavedWifi> FindSavedWifi(const CNmClient& client, const QByteArray& ssid) {
@@ -127,7 +133,7 @@ std::optional<QString> KeyProblemFor(const CNmClient& client, const QByteArray& 
         const std::optional<NmManagedObjects> objects = client.GetManagedObjects();
         if (!objects)
             return std::nullopt;
-        security = SecurityInReach(CNmSnapshot::FromManagedObjects(*objects), ssid);
+        security = NewConnectionSecurity(CNmSnapshot::FromManagedObjects(*objects), ssid);
     } else {
         security = SecurityOf(NmConnection{saved->path, saved->settings}.KeyMgmt());
     }

@@ -19,9 +19,12 @@ namespace nm {
 enum class WifiSecurity { Open, Owe, Wep, Psk, Sae, Enterprise, Unknown };
 
 WifiSecurity SecurityOf(KeyMgmt keyMgmt);
-// The security a new connection takes from the access points in reach with the SSID:
-// none in reach means WPA-PSK, the usual case.
-WifiSecurity SecurityInReach(const CNmSnapshot& snapshot, const QByteArray& ssid);
+// The security the access points in reach with the SSID announce; none when no access
+// point in reach broadcasts it.
+std::optional<WifiSecurity> SecurityInReach(const CNmSnapshot& snapshot, const QByteArray& ssid);
+// The security a new connection for the SSID takes: as in reach, or WPA-PSK, the usual
+// case, when nothing in reach has the SSID.
+WifiSecurity NewConnectionSecurity(const CNmSnapshot& snapshot, const QByteArray& ssid);
 
 // How an SSID is named in messages and in a new connection's id: its bytes as text,
 // where they are not valid UTF-8 with the replacement character.

@@ -23,8 +23,8 @@ const QString kNotActive = QStringLiteral("org.freedesktop.NetworkManager.Device
 
 using Security = nm::WifiSecurity;
 using nm::KeyProblem;
+using nm::NewConnectionSecurity;
 using nm::Quoted;
-using nm::SecurityInReach;
 using nm::SecurityOf;
 using nm::SsidName;
 
@@ -55,11 +55,7 @@ void SetKey(NmSettings& settings, Security security, const std::string& key) {
 
 // Whether an access point in reach of some Wi-Fi device broadcasts the SSID.
 bool InReach(const CNmSnapshot& snapshot, const QByteArray& ssid) {
-    for (const NmWifiDevice& device : snapshot.Devices())
-        for (const QString& path : device.accessPoints)
-            if (const NmAccessPoint* ap = snapshot.AccessPoint(path); ap != nullptr && ap->ssid == ssid)
-                return true;
-    return false;
+    return nm::SecurityInReach(snapshot, ssid).has_value();
 }
 
 // A device's LastScan (when its last scan ended), none when it cannot be read.
@@ -353,7 +349,7 @@ CNetshCommands::Outcome CNetshCommands::CreateWithKey(const QByteArray& ssidByte
     const NmManagedObjects seen = InReach(CNmSnapshot::FromManagedObjects(*objects), ssidBytes)
                                       ? *objects
                                       : LookForNetwork(ssidBytes, *objects);
-    const Security security = SecurityInReach(CNmSnapshot::FromManagedObjects(seen), ssidBytes);
+    const Security security = NewConnectionSecurity(CNmSnapshot::FromManagedObjects(seen), ssidBytes);
     if (const std::optional<QString> problem = KeyProblem(security, ssid, key))
         return Failed(*problem);
     NmSettings settings = NewWifiConnection(ssidBytes, security);
