@@ -17,6 +17,7 @@
 #include <sodium.h>
 #include <sqlite3.h>
 
+#include <iostream>
 #include <memory>
 
 namespace {
@@ -46,8 +47,10 @@ constexpr const char* kBusConfig =
 )";
 
 // GCR's prompter, which shows the keyring's prompts, started by the bus when the
-// keyring first asks for it, as on a desktop. It quits after a few idle seconds and is
-// started again by the next prompt.
+// keyring first asks for it, as on a desktop. It stays up between prompts (GCR_PERSIST,
+// set on the bus), as a desktop shell's prompter does: left to itself it quits 10 s
+// after a prompt, and when that falls just as the next prompt asks for it, the keyring
+// dismisses that prompt itself.
 constexpr const char* kPrompterService = R"([D-BUS Service]
 Name=org.gnome.keyring.SystemPrompter
 Exec=/usr/libexec/gcr-prompter
@@ -93,6 +96,9 @@ public:
     }
 
     ~CUserSession() {
+        // What the prompter said, for a case that failed.
+        if (::testing::Test::HasFailure() && QFile::exists(BusLogPath()))
+            std::cerr << "the session bus's log:\n" << BusLog().toStdString() << std::endl;
         for (QProcess* process : {&m_silent, &m_keyring, &m_bus, &m_display}) {
             if (process->state() != QProcess::NotRunning) {
                 process->kill();
@@ -130,18 +136,29 @@ public:
     }
 
     bool PromptShown() const { return !PromptWindows().isEmpty(); }
-    // The keyring's prompt window, once it is up.
-    QByteArray WaitForPrompt() const {
-        for (int attempt = 0; attempt < 300; ++attempt) {
+    // The keyring's prompt window, once it is up while the store waits for it. When the
+    // prompter cannot start, the keyring dismisses the prompt itself and the store ends:
+    // the bus's log then says why.
+    QByteArray WaitForPrompt(QProcess& store) const {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 60000) {
             if (const QByteArray windows = PromptWindows(); !windows.isEmpty())
                 return windows.split('\n').front();
-            QThread::msleep(50);
+            if (store.waitForFinished(50)) {
+                ADD_FAILURE() << "the store ended before the keyring's prompt came up: "
+                              << store.readAllStandardError().toStdString() << "\nthe bus's log:\n"
+                              << BusLog().toStdString();
+                return {};
+            }
         }
-        ADD_FAILURE() << "the keyring's prompt did not come up";
+        ADD_FAILURE() << "the keyring's prompt did not come up; the bus's log:\n" << BusLog().toStdString();
         return {};
     }
     // The new keyring's password and its confirmation, as a user types them.
     void AnswerPrompt(const QByteArray& window, const QByteArray& password) const {
+        if (window.isEmpty())
+            return; // no prompt: keys must not go to whatever has the focus
         Run("xdotool", {"windowfocus", "--sync", window});
         for (const char* next : {"Tab", "Return"}) {
             // Typed through standard input: a command line is readable by every process.
@@ -150,6 +167,8 @@ public:
         }
     }
     void DismissPrompt(const QByteArray& window) const {
+        if (window.isEmpty())
+            return;
         Run("xdotool", {"windowfocus", "--sync", window});
         Run("xdotool", {"key", "Escape"});
     }
@@ -246,8 +265,12 @@ private:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QString(kBusConfig).arg(m_root.filePath("bus"), services).toUtf8());
         file.close();
-        // What the bus starts gets its environment: the session's X server.
-        m_bus.setProcessEnvironment(m_environment);
+        // What the bus starts gets its environment: the session's X server. It also
+        // writes where the bus does, so a prompter that cannot start says why.
+        QProcessEnvironment busEnvironment = m_environment;
+        busEnvironment.insert("GCR_PERSIST", "1");
+        m_bus.setProcessEnvironment(busEnvironment);
+        m_bus.setStandardErrorFile(BusLogPath());
         m_bus.start("dbus-daemon", {"--config-file=" + config, "--nofork", "--print-address=1"});
         ASSERT_TRUE(m_bus.waitForReadyRead(20000));
         m_environment.insert("DBUS_SESSION_BUS_ADDRESS", QString::fromUtf8(m_bus.readLine().trimmed()));
@@ -273,11 +296,19 @@ private:
         return false;
     }
 
-    // Xvfb on a display number it picks itself.
+    // Xvfb on a display number it picks itself. Without -noreset it resets whenever its
+    // last client leaves, as each window search does, and turns away a prompter that
+    // connects meanwhile: the keyring then dismisses the prompt nobody saw.
     void StartDisplay() {
-        m_display.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+        m_display.start("Xvfb",
+                        {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"});
         ASSERT_TRUE(m_display.waitForReadyRead(20000));
         m_environment.insert("DISPLAY", ":" + QString::fromUtf8(m_display.readLine().trimmed()));
+    }
+    QString BusLogPath() const { return m_root.filePath("bus.log"); }
+    QByteArray BusLog() const {
+        QFile log(BusLogPath());
+        return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
     }
     QByteArray PromptWindows() const {
         QProcess search;
@@ -663,7 +694,7 @@ TEST(CryptoRegKeyring, FirstSaveWaitsForTheKeyringsPromptAndRemembersADismissal)
         session.StartKeyringWithoutLogin();
         QProcess write;
         session.StartProbe(write, {"write", "Home", "first-psk"});
-        const QByteArray prompt = session.WaitForPrompt();
+        const QByteArray prompt = session.WaitForPrompt(write);
         if (c.answer) {
             // The user takes longer than the store's limit for a keyring that does not answer.
             QElapsedTimer shown;
@@ -713,7 +744,7 @@ TEST(CryptoRegKeyring, FirstSaveWaitsForTheKeyringsPromptAndRemembersADismissal)
         session.StartKeyringWithoutLogin();
         QProcess again;
         session.StartProbe(again, {"write", "Home", "second-psk"});
-        session.AnswerPrompt(session.WaitForPrompt(), "new keyring password");
+        session.AnswerPrompt(session.WaitForPrompt(again), "new keyring password");
         const ProbeResult taken = CUserSession::ProbeEnded(again);
         EXPECT_EQ(taken.exitCode, 0);
         EXPECT_EQ(SourceLines(taken.log).join('\n').toStdString(),
@@ -745,7 +776,7 @@ TEST(CryptoRegKeyring, DismissedPromptForAKeyringFolderFailsTheSaveAndIsNotRemem
         }
         QProcess write;
         session.StartProbe(write, {"write", "Home", "saved while refused"});
-        session.DismissPrompt(session.WaitForPrompt());
+        session.DismissPrompt(session.WaitForPrompt(write));
         const ProbeResult refused = CUserSession::ProbeEnded(write);
         EXPECT_EQ(refused.exitCode, 2);
         EXPECT_TRUE(refused.log.contains("ERROR The password store \"" + session.Folder().toUtf8() +
@@ -765,7 +796,7 @@ TEST(CryptoRegKeyring, ThreadKeepsRunningItsEventsWhileThePromptWaits) {
     session.StartKeyringWithoutLogin();
     QProcess save;
     session.StartStoreThreadProbe(save, {"save", "Home", "home-psk", "Cafe"});
-    session.AnswerPrompt(session.WaitForPrompt(), "new keyring password");
+    session.AnswerPrompt(session.WaitForPrompt(save), "new keyring password");
     const ProbeResult saved = CUserSession::ProbeEnded(save);
     ASSERT_EQ(saved.exitCode, 0) << saved.log.toStdString();
     const qsizetype turnsEnd = saved.output.indexOf('\n');
