@@ -13,6 +13,7 @@ import json
 import math
 import os
 import re
+import signal
 import subprocess
 import sys
 
@@ -91,6 +92,14 @@ def save_passwords(program, passwords):
     check(result.returncode == 0, f'saving the passwords failed: {result.stderr.strip()}')
 
 
+def kill_group(process):
+    try:
+        os.killpg(process.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+    process.wait()
+
+
 class ScreenReaderBus:
     '''A session bus of the case's own with the AT-SPI bus on it, as a desktop
     with a screen reader has; the program started afterwards registers there.'''
@@ -98,10 +107,13 @@ class ScreenReaderBus:
     def __init__(self, case):
         self.session = Session(case)
         self.env = dict(self.session.env, DISPLAY=case.desktop.display)
+        # In a process group of its own: the accessibility bus it starts is its child, and
+        # killing the launcher alone would leave that bus running after the case.
         launcher = subprocess.Popen(['/usr/libexec/at-spi-bus-launcher', '--launch-immediately'], env=self.env,
                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                    stderr=open(os.path.join(case.workdir, 'at-spi.err'), 'wb'))
-        case._cleanup.append(launcher.kill)
+                                    stderr=open(os.path.join(case.workdir, 'at-spi.err'), 'wb'),
+                                    start_new_session=True)
+        case._cleanup.append(lambda: kill_group(launcher))
         wait_for(lambda: subprocess.run(['dbus-send', '--session', '--dest=org.a11y.Bus', '--print-reply',
                                          '/org/a11y/bus', 'org.a11y.Bus.GetAddress'], env=self.env,
                                         capture_output=True).returncode == 0, 20, 'the AT-SPI bus')
