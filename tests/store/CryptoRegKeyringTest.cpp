@@ -71,6 +71,11 @@ struct ProbeResult {
     QByteArray log;
 };
 
+QByteArray FileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 // One user's desktop session.
 class CUserSession {
 public:
@@ -96,9 +101,9 @@ public:
     }
 
     ~CUserSession() {
-        // What the prompter said, for a case that failed.
+        // What the bus and the prompter it started said, for a case that failed.
         if (::testing::Test::HasFailure() && QFile::exists(BusLogPath()))
-            std::cerr << "the session bus's log:\n" << BusLog().toStdString() << std::endl;
+            std::cerr << "the session bus's log:\n" << FileBytes(BusLogPath()).toStdString() << std::endl;
         for (QProcess* process : {&m_silent, &m_keyring, &m_bus, &m_display}) {
             if (process->state() != QProcess::NotRunning) {
                 process->kill();
@@ -137,8 +142,8 @@ public:
 
     bool PromptShown() const { return !PromptWindows().isEmpty(); }
     // The keyring's prompt window, once it is up while the store waits for it. When the
-    // prompter cannot start, the keyring dismisses the prompt itself and the store ends:
-    // the bus's log then says why.
+    // prompter cannot start, the keyring dismisses the prompt itself and the store ends;
+    // the bus's log, printed when the case ends, says why.
     QByteArray WaitForPrompt(QProcess& store) const {
         QElapsedTimer waited;
         waited.start();
@@ -147,12 +152,11 @@ public:
                 return windows.split('\n').front();
             if (store.waitForFinished(50)) {
                 ADD_FAILURE() << "the store ended before the keyring's prompt came up: "
-                              << store.readAllStandardError().toStdString() << "\nthe bus's log:\n"
-                              << BusLog().toStdString();
+                              << store.readAllStandardError().toStdString();
                 return {};
             }
         }
-        ADD_FAILURE() << "the keyring's prompt did not come up; the bus's log:\n" << BusLog().toStdString();
+        ADD_FAILURE() << "the keyring's prompt did not come up";
         return {};
     }
     // The new keyring's password and its confirmation, as a user types them.
@@ -306,10 +310,6 @@ private:
         m_environment.insert("DISPLAY", ":" + QString::fromUtf8(m_display.readLine().trimmed()));
     }
     QString BusLogPath() const { return m_root.filePath("bus.log"); }
-    QByteArray BusLog() const {
-        QFile log(BusLogPath());
-        return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
-    }
     QByteArray PromptWindows() const {
         QProcess search;
         search.setProcessEnvironment(m_environment);
@@ -326,11 +326,6 @@ private:
     QProcess m_silent;
     QProcess m_display;
 };
-
-QByteArray FileBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // The store's file as anyone who can write it sees it: the salt is there, and the key
 // string is public, so values sealed with the key string alone, or in the earlier
